@@ -1,0 +1,3 @@
+#include "cmp_TTranslator.h"
+
+String TranslateKitText(const String& Text) { return Text; }
