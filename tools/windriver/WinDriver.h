@@ -1,0 +1,86 @@
+// A small driver for the windows of another running program: it finds a
+// top-level window by caption, reads what its controls show (texts, states,
+// list items) and acts on them the way a user would (clicks, typing, keys).
+// Everything goes through window messages, so the driven program may run in
+// another process. Every wait has a time limit in milliseconds.
+//
+// Labels of our class library are drawn without a window of their own; each
+// one keeps a hidden static window (class "TLabelText") that holds its caption,
+// so ListControls finds a label's text like any other control's.
+#pragma once
+#include <windows.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace windriver {
+
+struct ControlInfo {
+    HWND Handle = nullptr;
+    HWND Parent = nullptr;
+    std::string ClassName;
+    std::string Text;
+    int Id = 0;
+    bool Enabled = false;
+    bool Visible = false;
+    bool Checked = false;   // buttons, check boxes and radio buttons only
+};
+
+// Polls Condition every few milliseconds (pumping this thread's messages)
+// until it holds or TimeoutMs has passed; answers whether it held.
+bool WaitUntil(const std::function<bool()>& Condition, DWORD TimeoutMs);
+
+// A visible top-level window whose caption equals Caption (or contains it
+// when Partial), of the process ProcessId when that is not 0. Waits up to
+// TimeoutMs for it to appear; nullptr when it does not.
+HWND FindTopWindow(const std::string& Caption, DWORD TimeoutMs = 5000, DWORD ProcessId = 0,
+                   bool Partial = false);
+// Waits until Window no longer exists or is hidden.
+bool WaitWindowGone(HWND Window, DWORD TimeoutMs = 5000);
+// Waits until no visible top-level window with this caption exists.
+bool WaitCaptionGone(const std::string& Caption, DWORD TimeoutMs = 5000, DWORD ProcessId = 0);
+
+// All descendant windows of Window, in z-order, depth first.
+std::vector<ControlInfo> ListControls(HWND Window);
+ControlInfo Describe(HWND Control);
+
+// The first descendant whose text equals Text (with '&' prefixes ignored when
+// the control's text has them), optionally of the given window class
+// (compared without case). Waits up to TimeoutMs. nullptr when none.
+HWND FindControl(HWND Window, const std::string& Text, const std::string& ClassName = "",
+                 DWORD TimeoutMs = 2000);
+// The Index-th (0-based) descendant of ClassName.
+HWND FindControlByClass(HWND Window, const std::string& ClassName, int Index = 0);
+HWND FindControlById(HWND Window, int Id);
+
+std::string GetText(HWND Control);          // WM_GETTEXT
+bool IsEnabled(HWND Control);
+bool IsVisible(HWND Control);
+bool IsChecked(HWND Control);               // BM_GETCHECK
+// Items of a list box, or of a combo box.
+std::vector<std::string> GetListItems(HWND Control);
+int GetListIndex(HWND Control);             // LB_GETCURSEL / CB_GETCURSEL
+void SelectListIndex(HWND Control, int Index);   // as a click on the item: the owner is told
+
+// Clicks a button as the mouse would (BM_CLICK). The message is posted, so a
+// button that opens a modal window does not block the driver.
+void Click(HWND Button);
+// Replaces an edit's text (WM_SETTEXT), as a paste over the whole text.
+void SetText(HWND Edit, const std::string& Text);
+// Types Text into a control character by character (WM_CHAR), after putting
+// the caret at the end.
+void TypeText(HWND Edit, const std::string& Text);
+// Presses and releases a virtual key at the window that has the keyboard
+// focus in Window's thread (Window itself when none has).
+void PressKey(HWND Window, UINT VirtualKey);
+// The window that has the keyboard focus in Window's thread.
+HWND FocusedWindow(HWND Window);
+
+// Waits until the target's thread has processed the messages posted so far.
+bool Settle(HWND Window, DWORD TimeoutMs = 2000);
+
+// Key names for the command line: "enter", "esc", "tab", "space", "f1"...,
+// a single letter or digit; 0 when unknown.
+UINT KeyFromName(const std::string& Name);
+
+}  // namespace windriver

@@ -1,0 +1,100 @@
+// windriver: drives the windows of a running program from the shell.
+//
+//   windriver find CAPTION [TIMEOUT_MS]          waits for the window, prints its handle
+//   windriver list CAPTION                       one line per control: handle, class, id,
+//                                                enabled/visible/checked flags, "text"
+//   windriver text CAPTION CONTROL               prints the control's text
+//   windriver items CAPTION CONTROL              prints a list's items, one a line
+//   windriver click CAPTION CONTROL              clicks a button
+//   windriver type CAPTION CONTROL TEXT          types TEXT into an edit
+//   windriver settext CAPTION CONTROL TEXT       replaces an edit's text
+//   windriver key CAPTION KEY                    presses a key (enter, esc, tab, f1, a ...)
+//   windriver wait CAPTION [TIMEOUT_MS]          waits for the window to appear
+//   windriver gone CAPTION [TIMEOUT_MS]          waits for the window to disappear
+//
+// CONTROL is a control's text (the '&' prefixes may be left out), "#ID" for a
+// control id, or "CLASS:N" for the N-th (0-based) control of a window class.
+// Exit code 0 on success, 1 when a window or control was not found in time,
+// 2 for a usage error.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "WinDriver.h"
+
+using namespace windriver;
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: windriver find|list|text|items|click|type|settext|key|wait|gone "
+                 "CAPTION [CONTROL] [TEXT|KEY|TIMEOUT_MS]\n");
+    return 2;
+}
+
+HWND Control(HWND Window, const std::string& Spec) {
+    if (Spec.size() > 1 && Spec[0] == '#') return FindControlById(Window, std::atoi(Spec.c_str() + 1));
+    size_t Colon = Spec.rfind(':');
+    if (Colon != std::string::npos && Colon + 1 < Spec.size() &&
+        Spec.find_first_not_of("0123456789", Colon + 1) == std::string::npos)
+        return FindControlByClass(Window, Spec.substr(0, Colon), std::atoi(Spec.c_str() + Colon + 1));
+    return FindControl(Window, Spec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Usage();
+    std::string Cmd = argv[1], Caption = argv[2];
+    DWORD Timeout = 5000;
+    if ((Cmd == "find" || Cmd == "wait" || Cmd == "gone") && argc > 3)
+        Timeout = static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10));
+    if (Cmd == "gone") return WaitCaptionGone(Caption, Timeout) ? 0 : 1;
+    HWND Window = FindTopWindow(Caption, Timeout);
+    if (!Window) {
+        std::fprintf(stderr, "windriver: no window \"%s\"\n", Caption.c_str());
+        return 1;
+    }
+    if (Cmd == "find" || Cmd == "wait") {
+        std::printf("%p\n", static_cast<void*>(Window));
+        return 0;
+    }
+    if (Cmd == "list") {
+        for (const auto& C : ListControls(Window))
+            std::printf("%p %-16s %5d %c%c%c \"%s\"\n", static_cast<void*>(C.Handle), C.ClassName.c_str(),
+                        C.Id, C.Enabled ? 'E' : '-', C.Visible ? 'V' : '-', C.Checked ? 'C' : '-',
+                        C.Text.c_str());
+        return 0;
+    }
+    if (Cmd == "key") {
+        if (argc < 4) return Usage();
+        UINT Vk = KeyFromName(argv[3]);
+        if (!Vk) return Usage();
+        PressKey(Window, Vk);
+        Settle(Window);
+        return 0;
+    }
+    if (argc < 4) return Usage();
+    HWND C = Control(Window, argv[3]);
+    if (!C) {
+        std::fprintf(stderr, "windriver: no control \"%s\"\n", argv[3]);
+        return 1;
+    }
+    if (Cmd == "text") {
+        std::printf("%s\n", GetText(C).c_str());
+    } else if (Cmd == "items") {
+        for (const auto& I : GetListItems(C)) std::printf("%s\n", I.c_str());
+    } else if (Cmd == "click") {
+        Click(C);
+        Settle(Window);
+    } else if (Cmd == "type" || Cmd == "settext") {
+        if (argc < 5) return Usage();
+        if (Cmd == "type") TypeText(C, argv[4]);
+        else SetText(C, argv[4]);
+        Settle(Window);
+    } else {
+        return Usage();
+    }
+    return 0;
+}
