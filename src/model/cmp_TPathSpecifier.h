@@ -1,0 +1,207 @@
+// Path specifiers: components that name the base folder (for the main
+// archive: the file) to which an install object's relative setting is
+// appended. Every DestDirType, ArchiveFileType and ObjectLocationType setting
+// holds one; the stored project refers to them by component name.
+//
+// Three program-wide registries live here: every specifier instance alive,
+// every standard specifier instance alive, and the registered specifier
+// classes in registration order. The module registers its 14 standard classes
+// when it initialises; further modules append theirs.
+#pragma once
+#include <functional>
+#include "Classes.h"
+#include "SysUtils.h"
+
+class TCustomPathSpecifier;
+
+// Fired by the base GetPath: Object is the install object asking, Path the
+// folder built so far (empty in the base), which the handler may change.
+using TGetPathEvent = std::function<void(TComponent* Object, String& Path)>;
+
+// A class reference to a path specifier class: makes an instance through the
+// class's constructor and tells whether an instance is of the class or of a
+// descendant of it. One record exists per class (PathSpecifierClassOf<T>()).
+struct TPathSpecifierClassRec {
+    TCustomPathSpecifier* (*Create)(TComponent* Owner);
+    bool (*IsInstance)(const TCustomPathSpecifier* Specifier);
+};
+using TPathSpecifierClass = const TPathSpecifierClassRec*;
+
+template <class T>
+TPathSpecifierClass PathSpecifierClassOf();
+
+// ---------------------------------------------------------------------------
+class TCustomPathSpecifier : public TComponent {
+    KIT_CLASS(TCustomPathSpecifier, TComponent)
+public:
+    explicit TCustomPathSpecifier(TComponent* AOwner);
+    ~TCustomPathSpecifier() override;
+    void AfterConstruction() override;      // joins PathSpecifierList
+    void BeforeDestruction() override;      // leaves PathSpecifierList
+
+    // Returns when Object may use this specifier, else raises IEPathSpecifier.
+    virtual void CheckObject(TComponent* Object);
+    virtual String GetDescription();
+    virtual String GetObjectDescription(TComponent* Object);
+    // The base folder for Object, without a trailing backslash. The base
+    // starts from an empty text and lets OnGetPath change it.
+    virtual String GetPath(TComponent* Object);
+    virtual String GetShortDescription();
+    virtual String GetObjectShortDescription(TComponent* Object);
+
+    TGetPathEvent OnGetPath;
+    // The component name an instance takes when it is created automatically.
+    String DefaultName;
+
+private:
+    bool FListed = false;
+};
+
+// Base of every registered specifier class (and of the object-link one).
+class TStandardPathSpecifier : public TCustomPathSpecifier {
+    KIT_CLASS(TStandardPathSpecifier, TCustomPathSpecifier)
+public:
+    explicit TStandardPathSpecifier(TComponent* AOwner);
+    void AfterConstruction() override;      // also joins StandardPathSpecList
+    void BeforeDestruction() override;      // leaves StandardPathSpecList first
+
+private:
+    bool FStdListed = false;
+};
+
+// ---------------------------------------------------------------------------
+// A list of specifier instances; it does not own them.
+class TPathSpecifierList : public TList {
+public:
+    TCustomPathSpecifier* Items(int Index) const;
+    // Raises IEPathSpecifierList for nothing; otherwise appends.
+    int Add(TCustomPathSpecifier* Specifier);
+    int Remove(TCustomPathSpecifier* Specifier);
+    // The first instance, from the start, that is of the class or of a
+    // descendant; raises IEPathSpecifier "Could not find the path specifier".
+    virtual TCustomPathSpecifier* FindByClass(TPathSpecifierClass Class);
+    template <class T>
+    T* FindByClass() { return static_cast<T*>(FindByClass(PathSpecifierClassOf<T>())); }
+    // One instance of every registered class, in registration order, made on
+    // Owner when PathSpecifierList holds none of that class; nothing for no owner.
+    void CreateMissingSpecifiers(TComponent* Owner);
+};
+
+class TStandardPathSpecList : public TPathSpecifierList {};
+
+// A list of specifier classes, in registration order.
+class TPathSpecifierClassList : public TList {
+public:
+    // Raises IEPathSpecifierClassList for nothing; otherwise appends.
+    int Add(TPathSpecifierClass Class);
+    TPathSpecifierClass Items(int Index) const;
+};
+
+// The registries; each is nothing before the module initialises and after it
+// finalises (a specifier made or destroyed then skips it).
+extern TPathSpecifierList* PathSpecifierList;
+extern TStandardPathSpecList* StandardPathSpecList;
+extern TPathSpecifierClassList* PathSpecifierClassList;
+
+// Makes an instance of Class on Owner named its DefaultName, unless
+// OnlyIfMissing is set and PathSpecifierList already holds one of the class
+// (or of a descendant).
+void CreatePathSpecifier(TPathSpecifierClass Class, TComponent* Owner, bool OnlyIfMissing);
+
+// Whether Specifier is of the class or of a descendant of it.
+inline bool IsSpecifierOf(const TCustomPathSpecifier* Specifier, TPathSpecifierClass Class) {
+    return Specifier && Class && Class->IsInstance(Specifier);
+}
+
+// ---------------------------------------------------------------------------
+// The 14 standard specifiers.
+#define KIT_STANDARD_SPECIFIER(Name)                                             \
+    class Name : public TStandardPathSpecifier {                                 \
+        KIT_CLASS(Name, TStandardPathSpecifier)                                  \
+    public:                                                                      \
+        explicit Name(TComponent* AOwner);                                       \
+        String GetDescription() override;                                        \
+        String GetPath(TComponent* Object) override;                             \
+        String GetShortDescription() override;                                   \
+    }
+
+// The first item of the database engine's "DLLPath", or its default folder.
+KIT_STANDARD_SPECIFIER(TpsBDEDLL);
+KIT_STANDARD_SPECIFIER(TpsCommonFiles);
+KIT_STANDARD_SPECIFIER(TpsDesktopMenu);
+KIT_STANDARD_SPECIFIER(TpsProgramFiles);
+KIT_STANDARD_SPECIFIER(TpsProgramMenu);
+KIT_STANDARD_SPECIFIER(TpsStartMenu);
+KIT_STANDARD_SPECIFIER(TpsStartupMenu);
+KIT_STANDARD_SPECIFIER(TpsSystem);
+KIT_STANDARD_SPECIFIER(TpsWindow);
+#undef KIT_STANDARD_SPECIFIER
+
+// The archive path of the object's container.
+class TpsContainerArchiveFile : public TStandardPathSpecifier {
+    KIT_CLASS(TpsContainerArchiveFile, TStandardPathSpecifier)
+public:
+    explicit TpsContainerArchiveFile(TComponent* AOwner);
+    void CheckObject(TComponent* Object) override;
+    String GetDescription() override;
+    String GetPath(TComponent* Object) override;
+    String GetShortDescription() override;
+};
+
+// The destination of the object's container.
+class TpsContainerDestDir : public TStandardPathSpecifier {
+    KIT_CLASS(TpsContainerDestDir, TStandardPathSpecifier)
+public:
+    explicit TpsContainerDestDir(TComponent* AOwner);
+    void CheckObject(TComponent* Object) override;
+    String GetDescription() override;
+    String GetObjectDescription(TComponent* Object) override;
+    String GetPath(TComponent* Object) override;
+    String GetShortDescription() override;
+    String GetObjectShortDescription(TComponent* Object) override;
+};
+
+// The folder the setup runs from (the current install's source folder).
+class TpsInstallSource : public TStandardPathSpecifier {
+    KIT_CLASS(TpsInstallSource, TStandardPathSpecifier)
+public:
+    explicit TpsInstallSource(TComponent* AOwner);
+    void CheckObject(TComponent* Object) override;
+    String GetDescription() override;
+    String GetPath(TComponent* Object) override;
+    String GetShortDescription() override;
+};
+
+// The current install's destination.
+class TpsMainInstall : public TStandardPathSpecifier {
+    KIT_CLASS(TpsMainInstall, TStandardPathSpecifier)
+public:
+    explicit TpsMainInstall(TComponent* AOwner);
+    void CheckObject(TComponent* Object) override;
+    String GetDescription() override;
+    String GetPath(TComponent* Object) override;
+    String GetShortDescription() override;
+};
+
+// The main archive file ("files.1" in the source folder, in ArchiveDirectory
+// after a new-disk prompt, or the self-extracting setup with -e).
+class TpsMainArchiveFile : public TStandardPathSpecifier {
+    KIT_CLASS(TpsMainArchiveFile, TStandardPathSpecifier)
+public:
+    explicit TpsMainArchiveFile(TComponent* AOwner);
+    void CheckObject(TComponent* Object) override;
+    String GetDescription() override;
+    String GetPath(TComponent* Object) override;
+    String GetShortDescription() override;
+    // When not blank, the folder of "files.1" in place of the source folder.
+    String ArchiveDirectory;
+};
+
+// ---------------------------------------------------------------------------
+template <class T>
+TPathSpecifierClass PathSpecifierClassOf() {
+    static const TPathSpecifierClassRec Rec = {
+        [](TComponent* Owner) -> TCustomPathSpecifier* { return New<T>(Owner); },
+        [](const TCustomPathSpecifier* S) { return dynamic_cast<const T*>(S) != nullptr; }};
+    return &Rec;
+}
