@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+#include "exceptions_Harnwell.h"
+#include "routines_API.h"
+#include "routines_Strings.h"
+#include "routines_win2k.h"
+#include "uInstallUtils.h"
+
+namespace {
+
+// --- Windows-version classification ----------------------------------------
+
+struct VersionCase {
+    uint32_t Platform, Major, Minor;
+    TOSVerType Expected;
+};
+
+const VersionCase Versions[] = {
+    {0, 3, 10, os31win32},
+    {1, 4, 0, oswin98},   // Windows 95 is classified with 98
+    {1, 4, 10, oswin98},
+    {1, 4, 90, oswinME},
+    {2, 3, 51, oswinNT351},
+    {2, 4, 0, oswinNT},
+    {2, 5, 0, oswin2K},
+    {2, 5, 1, oswinXP},
+    {2, 5, 2, oswinXP},
+    {2, 6, 0, osUnidentified},
+    {2, 10, 0, osUnidentified},
+    {3, 5, 1, osUnidentified},
+};
+
+TEST(OSVersion, ClassificationTable) {
+    for (const auto& C : Versions) {
+        SCOPED_TRACE(testing::Message() << C.Platform << " " << C.Major << "." << C.Minor);
+        EXPECT_EQ(ClassifyOSVersion(C.Platform, C.Major, C.Minor), C.Expected);
+    }
+}
+
+TEST(OSVersion, RunningPrefixIsXPAndInTheNTFamily) {
+    EXPECT_EQ(GetOSVersion(), oswinXP);
+    EXPECT_TRUE(IsWindowsNT());
+    EXPECT_EQ(NTFamilyOSes, (OSSet{oswinNT, oswin2K, oswinXP}));
+    EXPECT_TRUE(NTFamilyOSes.Contains(GetOSVersion()));
+    EXPECT_FALSE(NTFamilyOSes.Contains(oswin98));
+}
+
+// --- text and path -----------------------------------------------------------
+
+TEST(Paths, Backslashes) {
+    const struct { const char *In, *Add, *Remove; } Cases[] = {
+        {"", "", ""},
+        {"C:\\", "C:\\", "C:"},
+        {"C:\\Dir", "C:\\Dir\\", "C:\\Dir"},
+        {"C:\\Dir\\\\", "C:\\Dir\\\\", "C:\\Dir\\"},
+        {"\\", "\\", ""},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.In);
+        EXPECT_EQ(AddBackslash(C.In), C.Add);
+        EXPECT_EQ(RemoveBackslash(C.In), C.Remove);
+    }
+}
+
+TEST(Lists, CountAndItems) {
+    const struct { const char* Text; int Count; std::vector<String> Items; } Cases[] = {
+        {"a;b;c", 3, {"a", "b", "c"}},
+        {"a;;b", 3, {"a", "", "b"}},
+        {"a;b", 2, {"a", "b"}},
+        {"a;b;", 2, {"a", "b"}},
+        {";", 1, {""}},
+        {"", 0, {}},
+        {"single", 1, {"single"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        EXPECT_EQ(CountListItems(C.Text, ';'), C.Count);
+        for (size_t i = 0; i < C.Items.size(); ++i) EXPECT_EQ(GetListItem(C.Text, int(i) + 1, ';'), C.Items[i]);
+    }
+    EXPECT_EQ(GetListItem("a;b", 5, ';'), "");
+    EXPECT_EQ(GetListItem("a;b", 0, ';'), "a");
+    EXPECT_EQ(GetListItem("a;b", -3, ';'), "a");
+    EXPECT_EQ(GetListItem("a;b;", 3, ';'), "");
+    EXPECT_EQ(GetListItem("x,y", 2, ','), "y");
+    EXPECT_EQ(CountListItems("x,y", ';'), 1);
+}
+
+TEST(Paths, TextAfterColon) {
+    EXPECT_EQ(TextAfterColon("C:\\Dir\\File.txt"), "\\Dir\\File.txt");
+    EXPECT_EQ(TextAfterColon("a:b:c"), "b:c");
+    EXPECT_EQ(TextAfterColon("C:"), "");
+    EXPECT_EQ(TextAfterColon("\\\\server\\share\\f"), "\\\\server\\share\\f");
+}
+
+TEST(FileNames, MakeValidFileName) {
+    EXPECT_EQ(MakeValidFileName("a/b:c*d"), "a-bcd");
+    EXPECT_EQ(MakeValidFileName("\"*:;<>?\\|"), "");
+    EXPECT_EQ(MakeValidFileName("Tovak Quillon 5.00"), "Tovak Quillon 5.00");
+    EXPECT_EQ(MakeValidFileName(String("x\x01\xe9/y", 5)), String("x\x01\xe9-y", 5));
+    EXPECT_EQ(MakeValidFileName(""), "");
+}
+
+// --- platform tests ------------------------------------------------------------
+
+TEST(Platform, LibraryLoadableRestoresErrorMode) {
+    const UINT Saved = SetErrorMode(SEM_FAILCRITICALERRORS);
+    EXPECT_TRUE(IsLibraryLoadable("kernel32.dll"));
+    EXPECT_TRUE(IsLibraryLoadable("SHFOLDER.DLL"));
+    EXPECT_FALSE(IsLibraryLoadable("CALWIN32.DLL"));
+    EXPECT_FALSE(IsLibraryLoadable(""));
+    EXPECT_EQ(SetErrorMode(Saved), UINT(SEM_FAILCRITICALERRORS));
+}
+
+String TempDir() {
+    char Buf[MAX_PATH];
+    GetTempPathA(sizeof(Buf), Buf);
+    return Buf;
+}
+
+bool Exists(const String& Name) { return GetFileAttributesA(Name.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void WriteFile(const String& Name, const String& Data) {
+    HANDLE H = CreateFileA(Name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(H, INVALID_HANDLE_VALUE);
+    DWORD Done = 0;
+    ::WriteFile(H, Data.data(), DWORD(Data.size()), &Done, nullptr);
+    CloseHandle(H);
+}
+
+String ReadFile(const String& Name) {
+    HANDLE H = CreateFileA(Name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (H == INVALID_HANDLE_VALUE) return "<missing>";
+    char Buf[256];
+    DWORD Done = 0;
+    ::ReadFile(H, Buf, sizeof(Buf), &Done, nullptr);
+    CloseHandle(H);
+    return String(Buf, Done);
+}
+
+TEST(Platform, ShortPathOfExistingAndMissing) {
+    const String Dir = TempDir() + "fnd routines long folder name";
+    CreateDirectoryA(Dir.c_str(), nullptr);
+    const String Short = ShortPathOf(Dir);
+    ASSERT_FALSE(Short.empty());
+    EXPECT_EQ(Short.find(' '), String::npos);
+    EXPECT_LE(Short.size() - Short.rfind('\\') - 1, 12u);
+    EXPECT_TRUE(Exists(Short));
+    RemoveDirectoryA(Dir.c_str());
+    EXPECT_EQ(ShortPathOf(Dir), "");
+}
+
+TEST(Platform, TempFileNames) {
+    const String Gone = CreateTempFileName(false);
+    ASSERT_FALSE(Gone.empty());
+    EXPECT_FALSE(Exists(Gone));
+    EXPECT_EQ(Gone.rfind(TempDir(), 0), 0u);
+    EXPECT_EQ(Gone.compare(TempDir().size(), 3, "bat"), 0);
+
+    const String Kept = CreateTempFileName(true);
+    EXPECT_NE(Kept, Gone);
+    ASSERT_TRUE(Exists(Kept));
+    EXPECT_EQ(ReadFile(Kept), "");
+    DeleteFileA(Kept.c_str());
+}
+
+TEST(Platform, WindowsFolders) {
+    const String Win = GetWindowsDir(), Sys = GetSystemDir();
+    EXPECT_NE(GetFileAttributesA(Win.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_NE(GetFileAttributesA(Sys.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, Sys.c_str(), int(Win.size()), Win.c_str(), -1), CSTR_EQUAL);
+    EXPECT_NE(Win.back(), '\\');
+}
+
+// --- hard links ---------------------------------------------------------------
+
+TEST(HardLinks, LinkSharesTheFile) {
+    const String Existing = TempDir() + "fnd_routines_link_src.txt";
+    const String Link = TempDir() + "fnd_routines_link_new.txt";
+    DeleteFileA(Link.c_str());
+    WriteFile(Existing, "first");
+    bool Success = false;
+    MakeHardLink(Link, Existing, nullptr, Success);
+    EXPECT_TRUE(Success);
+    WriteFile(Existing, "second");   // truncates in place: the link sees it
+    EXPECT_EQ(ReadFile(Link), "second");
+
+    // A missing source fails without raising.
+    MakeHardLink(TempDir() + "fnd_routines_link_none2.txt", TempDir() + "fnd_routines_link_none.txt", nullptr, Success);
+    EXPECT_FALSE(Success);
+    DeleteFileA(Link.c_str());
+    DeleteFileA(Existing.c_str());
+}
+
+TEST(HardLinks, MissingLibraryOrEntryPointRaises) {
+    bool Success = true;
+    const struct { const char *Lib, *Proc, *Msg; } Cases[] = {
+        {"fnd_no_such_library.dll", "CreateHardLinkA", "Could not create hardlink for from unloadable Kernel32"},
+        {"kernel32.dll", "fndNoSuchEntryPoint", "Could not create hardlink for Kernel32"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Lib);
+        try {
+            MakeHardLinkThrough(C.Lib, C.Proc, "a", "b", nullptr, Success);
+            ADD_FAILURE() << "no exception";
+        } catch (IEInstallHardLink& E) {
+            EXPECT_EQ(E.Message, C.Msg);
+        }
+    }
+}
+
+}  // namespace
