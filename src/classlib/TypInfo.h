@@ -92,7 +92,8 @@ struct TPropInfo {
     String Name;
     TPropKind Kind = pkInteger;
     const TEnumInfo* EnumType = nullptr;   // enumeration, set element, Boolean
-    TClass PropClass = nullptr;            // strings, persistent, component (when registered)
+    TClass (*PropClassFn)() = nullptr;     // strings, persistent, component: the declared class
+    TClass PropClass() const { return PropClassFn ? PropClassFn() : nullptr; }
     TIdentToInt IdentToInt;                // integer: identifiers allowed in the stored form
 
     // Accessors by kind; an empty setter means read-only.
@@ -128,7 +129,8 @@ struct TMethodInfo {
 // A published field: a pointer member of the class set to the owned component of that name.
 struct TFieldInfo {
     String Name;
-    TClass FieldClass = nullptr;
+    TClass (*FieldClassFn)() = nullptr;
+    TClass FieldClass() const { return FieldClassFn ? FieldClassFn() : nullptr; }
     std::function<bool(TComponent*)> Accepts;            // whether the field can hold the component
     std::function<void(TObject* Instance, TComponent* Value)> Set;
     std::function<TComponent*(TObject* Instance)> Get;
@@ -208,12 +210,11 @@ struct IsFunction : std::false_type {};
 template <class F>
 struct IsFunction<std::function<F>> : std::true_type {};
 
+// The class's StaticClass, taken by address only: registering a property of
+// the class's own type must not re-enter its registration.
 template <class T>
-TClass StaticClassIfAny() {
-    if constexpr (requires { T::StaticClass(); })
-        return T::StaticClass();
-    else
-        return nullptr;
+constexpr TClass (*StaticClassFn())() {
+    return &T::StaticClass;
 }
 
 // Reads a property value through a getter (member function, data member or callable).
@@ -302,7 +303,7 @@ public:
         static_assert(std::is_base_of_v<TComponent, F>, "a published field holds a component");
         TFieldInfo FI;
         FI.Name = Name;
-        FI.FieldClass = kit_typinfo::StaticClassIfAny<F>();
+        FI.FieldClassFn = kit_typinfo::StaticClassFn<F>();
         FI.Accepts = [](TComponent* Value) { return Value == nullptr || dynamic_cast<F*>(Value) != nullptr; };
         FI.Set = [Member](TObject* Instance, TComponent* Value) {
             static_cast<T*>(Instance)->*Member = dynamic_cast<F*>(Value);
@@ -384,7 +385,7 @@ private:
         } else if constexpr (std::is_pointer_v<V> && std::is_base_of_v<TPersistent, std::remove_pointer_t<V>>) {
             using C = std::remove_pointer_t<V>;
             P.Kind = std::is_base_of_v<TStrings, C> ? pkStrings : std::is_base_of_v<TComponent, C> ? pkComponent : pkPersistent;
-            P.PropClass = StaticClassIfAny<C>();
+            P.PropClassFn = StaticClassFn<C>();
             P.GetObj = [Getter](TObject* O) -> TObject* { return Get(Getter, static_cast<T*>(O)); };
             if constexpr (std::is_base_of_v<TComponent, C>) {
                 if constexpr (HasSetter)
