@@ -30,6 +30,18 @@ using TPathSpecifierClass = const TPathSpecifierClassRec*;
 template <class T>
 TPathSpecifierClass PathSpecifierClassOf();
 
+// What the specifiers read of the current install besides the install-object
+// tree: its source folder and its command-line switches. The install
+// component implements it; the specifiers reach it from CurrentInstall.
+class TInstallSourceInfo {
+public:
+    virtual ~TInstallSourceInfo() = default;
+    // The folder of the distributables, without trailing backslash.
+    virtual String GetSourceDir() const = 0;
+    // Whether the switch of that letter (lower case) was given, and its value.
+    virtual bool GetSwitchValue(char Letter, String& Value) const = 0;
+};
+
 // ---------------------------------------------------------------------------
 class TCustomPathSpecifier : public TComponent {
     KIT_CLASS(TCustomPathSpecifier, TComponent)
@@ -62,6 +74,7 @@ class TStandardPathSpecifier : public TCustomPathSpecifier {
     KIT_CLASS(TStandardPathSpecifier, TCustomPathSpecifier)
 public:
     explicit TStandardPathSpecifier(TComponent* AOwner);
+    ~TStandardPathSpecifier() override;
     void AfterConstruction() override;      // also joins StandardPathSpecList
     void BeforeDestruction() override;      // leaves StandardPathSpecList first
 
