@@ -3,6 +3,8 @@
 
 #include "IniFiles.h"
 
+#include "Classes.h"
+
 #include <cstring>
 
 namespace {
@@ -68,6 +70,40 @@ std::vector<String> TIniFile::ReadNames(const char* Section) {
         I = E + 1;
     }
     return Names;
+}
+
+namespace {
+// Clear and fill a list between BeginUpdate and EndUpdate.
+template <typename Fill>
+void FillList(TStrings* Strings, Fill F) {
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        F();
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+}  // namespace
+
+void TIniFile::ReadSection(const String& Section, TStrings* Strings) {
+    FillList(Strings, [&] {
+        for (const String& N : ReadNames(Section.c_str())) Strings->Add(N);
+    });
+}
+
+void TIniFile::ReadSections(TStrings* Strings) {
+    FillList(Strings, [&] {
+        for (const String& N : ReadNames(nullptr)) Strings->Add(N);
+    });
+}
+
+void TIniFile::ReadSectionValues(const String& Section, TStrings* Strings) {
+    FillList(Strings, [&] {
+        for (const String& N : ReadNames(Section.c_str())) Strings->Add(N + "=" + ReadString(Section, N, ""));
+    });
 }
 
 void TIniFile::EraseSection(const String& Section) {

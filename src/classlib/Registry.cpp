@@ -3,6 +3,8 @@
 
 #include "Registry.h"
 
+#include "Classes.h"
+
 #include <cstring>
 
 namespace {
@@ -210,6 +212,48 @@ bool TRegistry::GetKeyInfo(TRegKeyInfo& Value) {
 bool TRegistry::HasSubKeys() {
     TRegKeyInfo Info;
     return GetKeyInfo(Info) && Info.NumSubKeys > 0;
+}
+
+void TRegistry::GetKeyNames(TStrings* Strings) {
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        TRegKeyInfo Info;
+        if (GetKeyInfo(Info)) {
+            std::vector<char> Name(Info.MaxSubKeyLen + 1);
+            for (uint32_t I = 0; I < Info.NumSubKeys; ++I) {
+                DWORD Len = static_cast<DWORD>(Name.size());
+                if (RegEnumKeyExA(FCurrentKey, I, Name.data(), &Len, nullptr, nullptr, nullptr, nullptr) ==
+                    ERROR_SUCCESS)
+                    Strings->Add(String(Name.data(), Len));
+            }
+        }
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+
+void TRegistry::GetValueNames(TStrings* Strings) {
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        TRegKeyInfo Info;
+        if (GetKeyInfo(Info)) {
+            std::vector<char> Name(Info.MaxValueLen + 1);
+            for (uint32_t I = 0; I < Info.NumValues; ++I) {
+                DWORD Len = static_cast<DWORD>(Name.size());
+                if (RegEnumValueA(FCurrentKey, I, Name.data(), &Len, nullptr, nullptr, nullptr, nullptr) ==
+                    ERROR_SUCCESS)
+                    Strings->Add(String(Name.data(), Len));
+            }
+        }
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
 }
 
 int32_t TRegistry::GetData(const String& Name, void* Buffer, uint32_t BufSize, TRegDataType& RegData) {

@@ -2,6 +2,7 @@
 #include <windows.h>
 #undef DeleteFile
 
+#include "Classes.h"
 #include "IniFiles.h"
 #include "Registry.h"
 
@@ -213,6 +214,30 @@ TEST_F(RegistryTest, DeleteKeyRemovesTheWholeTree) {
     EXPECT_FALSE(R.DeleteKey(Base));           // nothing left to delete
 }
 
+TEST_F(RegistryTest, KeyAndValueNames) {
+    TRegistry R;
+    for (const char* K : {"\\Beta", "\\alpha", "\\Gamma\\Inner"}) ASSERT_TRUE(R.OpenKey(Base + K, true));
+    ASSERT_TRUE(R.OpenKey(Base, false));
+    R.WriteString("v2", "x");
+    R.WriteInteger("V1", 1);
+    R.WriteString("", "default value");
+    TObjectPtr<TStringList> Names(New<TStringList>());
+    Names->Add("stale");
+    R.GetKeyNames(Names.get());
+    Names->Sort();
+    EXPECT_EQ(Names->GetCommaText(), "alpha,Beta,Gamma");
+    R.GetValueNames(Names.get());
+    Names->Sort();
+    EXPECT_EQ(Names->GetCommaText(), ",V1,v2");   // the default value has the empty name
+    ASSERT_TRUE(R.OpenKey("alpha", false));
+    R.GetKeyNames(Names.get());
+    EXPECT_EQ(Names->GetCount(), 0);
+    R.CloseKey();
+    Names->Add("x");
+    R.GetValueNames(Names.get());   // no key open: an empty list
+    EXPECT_EQ(Names->GetCount(), 0);
+}
+
 // A registry class that opens existing keys with the writing rights only and
 // creates with all rights, built on the protected hooks alone.
 namespace {
@@ -331,6 +356,28 @@ TEST_F(IniTest, ValuesSectionsAndKeys) {
     EXPECT_TRUE(Ini.SectionExists("Setup"));
 }
 
+TEST_F(IniTest, SectionLists) {
+    TIniFile Ini(Name);
+    Ini.WriteString("First", "a", "1");
+    Ini.WriteString("First", "b", "two words");
+    Ini.WriteString("Second", "c", "");
+    TObjectPtr<TStringList> L(New<TStringList>());
+    L->Add("stale");
+    Ini.ReadSections(L.get());
+    EXPECT_EQ(L->GetCommaText(), "First,Second");
+    Ini.ReadSection("First", L.get());
+    EXPECT_EQ(L->GetCommaText(), "a,b");
+    Ini.ReadSectionValues("First", L.get());
+    ASSERT_EQ(L->GetCount(), 2);
+    EXPECT_EQ(L->Get(1), "b=two words");
+    EXPECT_EQ(L->GetValue("a"), "1");
+    Ini.ReadSectionValues("Second", L.get());
+    EXPECT_EQ(L->GetCommaText(), "c=");
+    EXPECT_TRUE(Ini.SectionExists("Second"));
+    Ini.ReadSection("None", L.get());
+    EXPECT_EQ(L->GetCount(), 0);
+}
+
 TEST_F(IniTest, LongValuesAreReadWhole) {
     TIniFile Ini(Name);
     String Long(5000, 'x');
@@ -339,6 +386,9 @@ TEST_F(IniTest, LongValuesAreReadWhole) {
     EXPECT_EQ(Ini.ReadString("L", "Long", ""), Long);
     for (int I = 0; I < 400; ++I) Ini.WriteInteger("Many", "Key_with_a_long_name_" + IntToStr(I), I);
     EXPECT_TRUE(Ini.ValueExists("Many", "Key_with_a_long_name_399"));   // beyond the first buffer
+    TObjectPtr<TStringList> L(New<TStringList>());
+    Ini.ReadSection("Many", L.get());
+    EXPECT_EQ(L->GetCount(), 400);
 }
 
 TEST_F(IniTest, FailedWriteRaises) {
