@@ -237,7 +237,10 @@ static bool FileDateOf(const String& FileName, TDateTime& Date) {
     FileClose(H);
     if (Age == -1) return false;
     try {
-        Date = FileDateToDateTime(Age);
+        // Rounded to a double here: x87 arithmetic hands back extra precision,
+        // and the dates are compared for equality.
+        volatile double D = FileDateToDateTime(Age);
+        Date = D;
     } catch (Exception&) {
         return false;
     }

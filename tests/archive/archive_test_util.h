@@ -109,6 +109,13 @@ inline Bytes Sample(size_t N, uint32_t Seed, int Kind = 2) {
 // The DOS date-time (local) of a file's last write, or -1.
 inline int32_t DosAge(const std::string& Path) { return FileAge(Path); }
 
+// The date form of a DOS date-time, rounded to a double (x87 arithmetic
+// would otherwise hand back extra precision).
+inline double DateOf(int32_t Dos) {
+    volatile double V = FileDateToDateTime(Dos);
+    return V;
+}
+
 // Sets a file's last write to a local date-time.
 inline void SetLocalTime(const std::string& Path, int Y, int Mo, int D, int H, int Mi, int S, int Ms = 0) {
     SYSTEMTIME St{};

@@ -169,7 +169,7 @@ TEST_F(OverwriteDecision, RulesOnRealFiles) {
             << C.New << " / " << C.Existing << " rule " << GetEnumName(C.Rule);
 
     // The archived form: the version text and the date come from a header.
-    TDateTime DateA = FileDateToDateTime(DosAge(A));
+    TDateTime DateA = DateOf(DosAge(A));
     struct Archived { const char* Version; TDateTime Date; std::string Existing; TOverwriteType Rule; uint8_t Want; }
     Arch[] = {
         {"5.0.0.12", 0, NewV, owVersion, ovrSame},

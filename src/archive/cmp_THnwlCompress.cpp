@@ -1,0 +1,780 @@
+#include "cmp_THnwlCompress.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "uZlibCodec.h"
+
+using namespace ArchiveLayout;
+
+static const char* const SCannotOpenCompressed = "Cannot open the compressed file %s";
+static const char* const SCorruptHeaders =
+    "Could not read the file headers for the compressed file. The Archive file could possible be corrupt";
+static const char* const SCannotWriteHeaders = "Could not write the file headers for the compressed file";
+static const char* const SCannotCreate = "Cannot create the file %s";
+static const char* const SCannotOpen = "Cannot open the file %s";
+static const char* const SAborted = "Operation aborted by user";
+static const char* const SCompareFailed = "Error comparing file versions in THnwlCompress";
+
+// Keeps the windows responsive during long operations.
+static void ProcessPendingMessages() {
+    MSG M;
+    while (PeekMessageA(&M, nullptr, 0, 0, PM_REMOVE)) {
+        if (M.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(M.wParam));
+            break;
+        }
+        TranslateMessage(&M);
+        DispatchMessageA(&M);
+    }
+}
+
+// A folder with a backslash appended when it is not empty and lacks one.
+static String WithBackslash(const String& Dir) {
+    return (!Dir.empty() && Dir.back() != '\\') ? Dir + "\\" : Dir;
+}
+
+static int32_t Add32(int32_t A, int64_t B) {
+    return static_cast<int32_t>(static_cast<uint32_t>(A) + static_cast<uint32_t>(B));
+}
+
+// ===========================================================================
+// TFileHeader
+
+TFileHeader::TFileHeader() { std::memset(&Rec, 0, sizeof Rec); }
+
+bool TFileHeader::IsValid() const { return !Trim(FileName()).empty(); }
+
+void TFileHeader::SetFromFile(const String& Entry) {
+    String Path = FirstItem(Entry);
+    SetFileName(Path);   // cut to 100 characters
+    THandle H = FileOpen(Path, fmOpenRead | fmShareDenyNone);
+    if (H == InvalidFileHandle) throw EHnwlCompress(SCannotOpen, {FileName()});
+    int32_t Age = FileGetDate(H);
+    int64_t Size = FileSeek(H, 0, 2);
+    FileClose(H);
+    Rec.FileDate = 0;
+    if (Age != -1) {
+        try {
+            volatile double D = FileDateToDateTime(Age);   // rounded to a double
+            Rec.FileDate = D;
+        } catch (EConvertError&) {
+        }
+    }
+    Rec.FileSize = static_cast<int32_t>(Size < 0 ? 0 : Size);
+    SetVersion(FileVersionOf(FileName()));
+}
+
+void TFileHeader::ReadFromStream(TStream& Stream) {
+    if (Stream.Read(&Rec, HeaderSize) != HeaderSize) throw EHnwlCompress(SCorruptHeaders);
+    FromArchive = true;
+}
+
+void TFileHeader::WriteToStream(TStream& Stream) {
+    if (Stream.Write(&Rec, HeaderSize) != HeaderSize) throw EHnwlCompress(SCannotWriteHeaders);
+}
+
+void TFileHeader::ToFileStats(TlzhFileStats& Stats) const {
+    Stats.FileName = FileName();
+    Stats.FileSize = Rec.FileSize;
+    Stats.FileBytesDone = 0;
+    Stats.FilePercent = 0;
+    Stats.CompressedSize = Rec.CompressedSize;
+    Stats.Done = false;
+    Stats.Ratio = Percent(Rec.CompressedSize, Rec.FileSize);
+    Stats.Header = Rec;
+}
+
+// ===========================================================================
+// TFileHeaders
+
+TFileHeaders::~TFileHeaders() { Clear(); }
+
+TFileHeader* TFileHeaders::GetFileHeaders(int Index) const {
+    if (Index < 0 || Index >= Count())
+        throw EHnwlCompress("%d is an invalid TFileHeader index in TFileHeaders.GetFileHeaders", {Index});
+    return FList[static_cast<size_t>(Index)];
+}
+
+void TFileHeaders::Add(TFileHeader* Header) {
+    if (!Header || !Header->IsValid()) {
+        if (Header) Header->Free();
+        throw EHnwlCompress("Tried to add an invalid file header");
+    }
+    FList.push_back(Header);
+}
+
+void TFileHeaders::Clear() {
+    std::vector<TFileHeader*> Old;
+    Old.swap(FList);
+    for (TFileHeader* H : Old) H->Free();
+}
+
+void TFileHeaders::AddFromStrings(TStrings* List, bool Keep) {
+    if (!Keep) Clear();
+    for (int I = 0; I < List->GetCount(); ++I) {
+        TFileHeader* H = New<TFileHeader>();
+        try {
+            H->SetFromFile(List->Get(I));
+        } catch (...) {
+            H->Free();
+            throw;
+        }
+        H->Rec.Number = I + 1;
+        Add(H);
+    }
+}
+
+int TFileHeaders::IndexOf(const String& Entry) const {
+    String Name = FirstItem(Entry);
+    for (size_t I = 0; I < FList.size(); ++I)
+        if (SameTextAscii(FList[I]->FileName(), Name)) return static_cast<int>(I);
+    return -1;
+}
+
+void TFileHeaders::ComputeTotals(TlzhFileStats& Stats) const {
+    int32_t Compressed = 0, Size = 0;
+    for (TFileHeader* H : FList) {
+        Compressed = Add32(Compressed, H->Rec.CompressedSize);
+        Size = Add32(Size, H->Rec.FileSize);
+    }
+    Stats.TotalCompressed = Compressed;
+    Stats.TotalSize = Size;
+}
+
+void TFileHeaders::ResetStats(TlzhFileStats& Stats) const {
+    Stats.TotalBytesDone = 0;
+    Stats.TotalPercent = 0;
+    Stats.Done = false;
+    ComputeTotals(Stats);
+    Stats.TotalRatio = Percent(Stats.TotalCompressed, Stats.TotalSize);
+}
+
+void TFileHeaders::LoadFromStream(TStream& Stream, int32_t Start) {
+    Clear();
+    Stream.Seek(Start, soBeginning);
+    uint8_t Prefix[PrefixSize];
+    if (Stream.Read(Prefix, PrefixSize) != PrefixSize)
+        throw EHnwlCompress("Could not read the file header count for the compressed file");
+    int32_t N = 0;
+    DecodePrefix(Prefix, N, Spanned);
+    if (N <= 0) return;
+    // Every header takes 176 bytes of its own: a count that cannot fit in
+    // the file is corrupt (and would otherwise run on without end).
+    int64_t Room = Stream.GetSize() - Start - PrefixSize;
+    if (Room < 0 || N > Room / HeaderSize) throw EHnwlCompress(SCorruptHeaders);
+    int64_t Pos = static_cast<int64_t>(Start) + PrefixSize;
+    for (int32_t I = 0; I < N; ++I) {
+        Stream.Seek(Pos, soBeginning);
+        TFileHeader* H = New<TFileHeader>();
+        try {
+            H->ReadFromStream(Stream);
+        } catch (...) {
+            H->Free();
+            throw;
+        }
+        Pos = static_cast<int64_t>(Start) + H->Rec.NextHeader;
+        Add(H);
+    }
+}
+
+void TFileHeaders::SaveToStream(TStream& Stream) {
+    Stream.Seek(0, soBeginning);
+    uint8_t Prefix[PrefixSize];
+    EncodePrefix(Prefix, Count(), Spanned);
+    if (Stream.Write(Prefix, PrefixSize) != PrefixSize) throw EHnwlCompress(SCannotWriteHeaders);
+    if (!Spanned) return;
+    for (TFileHeader* H : FList) {
+        H->Rec.NextHeader = static_cast<int32_t>(Stream.GetPosition() + HeaderSize);
+        H->WriteToStream(Stream);
+    }
+}
+
+// ===========================================================================
+// THnwlCompress
+
+THnwlCompress::THnwlCompress(TComponent* AOwner) : TComponent(AOwner) {
+    FFilesToProcess = New<TStringList>();
+    FHeaders = New<TFileHeaders>();
+    FIDTable.fill(-1);
+}
+
+THnwlCompress::~THnwlCompress() {
+    FSource.reset();
+    FreeAndNil(FFilesToProcess);
+    FreeAndNil(FHeaders);
+}
+
+void THnwlCompress::SetCompressedFile(const String& Value) {
+    if (SameTextAscii(Value, FCompressedFile)) return;
+    if (FHeadersLoaded && !SameTextAscii(ChangeFileExt(Value, ".1"), ChangeFileExt(FCompressedFile, ".1")))
+        FHeadersLoaded = false;
+    FCompressedFile = Value;
+}
+
+void THnwlCompress::SetFilesToProcess(TStrings* Value) {
+    if (!Value) {
+        FFilesToProcess->Clear();
+        return;
+    }
+    for (int I = Value->GetCount() - 1; I >= 0; --I)
+        if (Trim(Value->Get(I)).empty()) Value->Delete(I);
+    FFilesToProcess->Assign(Value);
+}
+
+void THnwlCompress::FireStatus(const TlzhFileStatsEvent& Event) {
+    if (Event) Event(this, FStats);
+}
+
+void THnwlCompress::ReadHeaders() {
+    std::unique_ptr<TFileStream> F;
+    if (FileExists(FCompressedFile)) {
+        try {
+            F = std::make_unique<TFileStream>(FCompressedFile, fmOpenRead | fmShareDenyNone);
+        } catch (EStreamError&) {
+        }
+    }
+    if (!F) throw EHnwlCompress(SCannotOpenCompressed, {FCompressedFile});
+    try {
+        FIDTable.fill(-1);
+        FHeaders->LoadFromStream(*F, FOffset);
+        for (int I = 0; I < FHeaders->Count(); ++I) {
+            int32_t ID = FHeaders->GetFileHeaders(I)->Rec.FileID;
+            if (ID >= 0 && ID < IdTableSize) FIDTable[static_cast<size_t>(ID)] = I;
+        }
+        FHeadersLoaded = true;
+    } catch (Exception&) {
+        throw EHnwlCompress(SCorruptHeaders);
+    }
+}
+
+int THnwlCompress::GetFileCount() {
+    if (!FHeadersLoaded && FLastOperation != loAdding) ReadHeaders();
+    return FHeaders->Count();
+}
+
+void THnwlCompress::GetFileStats(int Index, TlzhFileStats& Stats) {
+    if (!FHeadersLoaded && FLastOperation != loAdding) ReadHeaders();
+    if (Index < 0 || Index > GetFileCount() - 1)
+        throw EHnwlCompress("Tried to access the %dth file. This file is not defined", {Index});
+    FHeaders->ResetStats(FStats);
+    FHeaders->GetFileHeaders(Index)->ToFileStats(FStats);
+    Stats = FStats;
+}
+
+int THnwlCompress::GetIndexFromID(int ID) {
+    if (!FHeadersLoaded) ReadHeaders();
+    return (ID >= 0 && ID < IdTableSize) ? FIDTable[static_cast<size_t>(ID)] : -1;
+}
+
+void THnwlCompress::List() {
+    if (!FHeadersLoaded) ReadHeaders();
+    FHeaders->ResetStats(FStats);
+    for (int I = 0; I < FHeaders->Count(); ++I) {
+        FHeaders->GetFileHeaders(I)->ToFileStats(FStats);
+        FireStatus(OnListing);
+    }
+}
+
+void THnwlCompress::DoFullDisk() {
+    if (OnFullDisk)
+        OnFullDisk(this);
+    else
+        throw EhcDiskFull("The disk is full");
+}
+
+// ---------------------------------------------------------------------------
+// Adding
+
+void THnwlCompress::AddStatus() {
+    if (FAbort) throw EhcAborted(SAborted);
+    ProcessPendingMessages();
+    if (!DestFile) throw EHnwlCompress("AddStatus has Nil DestFile");
+    FStats.TotalBytesDone = Add32(FStats.TotalBytesDone, FSourcePos - FStats.FileBytesDone - 1);
+    FStats.FileBytesDone = static_cast<int32_t>(FSourcePos - 1);
+    FStats.CompressedSize = static_cast<int32_t>(DestFile->GetSize() - FCurrentHeader->Rec.DataStart);
+    FStats.FilePercent = Percent(FStats.FileBytesDone, FStats.FileSize);
+    FStats.TotalPercent = Percent(FStats.TotalBytesDone, FStats.TotalSize);
+    FireStatus(OnStatus);
+}
+
+void THnwlCompress::CompressEntry(TStream& Source) {
+    FCurrentHeader->ToFileStats(FStats);
+    FStats.CompressedSize = 0;
+    FireStatus(OnBeforeAdding);
+    FSourcePos = 0;
+    {
+        TStream* Out = DestFile;
+        ZlibCodec::TDeflater Deflater(
+            ZlibCodec::LevelOf(FCompressionLevel), [Out](const uint8_t* P, int32_t N) { Out->WriteBuffer(P, N); },
+            [this] { AddStatus(); });
+        std::vector<uint8_t> Buffer(ZlibCodec::DeflateOutBufferSize);
+        for (;;) {
+            int32_t N = Source.Read(Buffer.data(), static_cast<int32_t>(Buffer.size()));
+            if (N <= 0) break;
+            FSourcePos += N;
+            Deflater.Write(Buffer.data(), N);
+        }
+        Deflater.Finish();
+    }
+    FStats.Ratio = Percent(FStats.CompressedSize, FStats.FileSize);
+    FStats.Done = true;
+    AddStatus();
+    FStats.Done = false;
+}
+
+void THnwlCompress::Compress(TlzhCommand Command, int ID) {
+    FAbort = false;
+    FLastOperation = loAdding;
+    FHeaders->Spanned = false;
+    FOffset = 0;
+    FSource.reset();
+    DestFile = nullptr;
+    try {
+        String Dir = ExcludeTrailingBackslash(ExtractFilePath(FCompressedFile));
+        if (!Dir.empty()) ForceDirectories(Dir);
+        bool Append = Command == lzcOnlyAdd && FileExists(FCompressedFile);
+        std::unique_ptr<TFileStream> Archive;
+        try {
+            Archive = std::make_unique<TFileStream>(FCompressedFile,
+                                                    Append ? (fmOpenReadWrite | fmShareDenyNone) : fmCreate);
+        } catch (EStreamError&) {
+            throw EHnwlCompress(SCannotCreate, {FCompressedFile});
+        }
+        struct TCleanup {
+            THnwlCompress* Self;
+            ~TCleanup() {
+                Self->DestFile = nullptr;
+                Self->FFilesToProcess->Clear();
+            }
+        } Cleanup{this};
+
+        if (Append) {
+            FHeaders->LoadFromStream(*Archive, 0);
+            FHeaders->AddFromStrings(FFilesToProcess, true);
+        } else {
+            FHeaders->AddFromStrings(FFilesToProcess, false);
+        }
+        FHeaders->SaveToStream(*Archive);
+        Archive->Seek(0, soEnd);
+
+        FHeaders->ResetStats(FStats);
+        FStats.TotalCompressed = 0;
+
+        for (int I = 0; I < FHeaders->Count(); ++I) {
+            TFileHeader* H = FHeaders->GetFileHeaders(I);
+            if (H->FromArchive) continue;
+            FCurrentHeader = H;
+            // The header keeps the name cut to 100 characters; the source is
+            // opened by the path as it was listed.
+            String SourcePath = FirstItem(FFilesToProcess->Get(H->Rec.Number - 1));
+            std::unique_ptr<TFileStream> Source;
+            try {
+                Source = std::make_unique<TFileStream>(SourcePath, fmOpenRead | fmShareDenyNone);
+            } catch (EStreamError&) {
+                throw EHnwlCompress(SCannotOpen, {H->FileName()});
+            }
+            int64_t HeaderPos = Archive->GetPosition();
+            H->WriteToStream(*Archive);
+            H->Rec.DataStart = static_cast<int32_t>(Archive->GetPosition());
+            int64_t SizeBefore = Archive->GetSize();
+            DestFile = Archive.get();
+            try {
+                CompressEntry(*Source);
+            } catch (...) {
+                DestFile = nullptr;
+                throw;
+            }
+            DestFile = nullptr;
+            FStats.TotalCompressed = Add32(FStats.TotalCompressed, Archive->GetSize() - SizeBefore + 1);
+            int64_t Pos = Archive->GetPosition();
+            H->Rec.DataEnd = static_cast<int32_t>(Pos - 1);
+            H->Rec.NextHeader = static_cast<int32_t>(Pos);
+            H->Rec.CompressedSize = FStats.CompressedSize;
+            H->Rec.FileID = ID;
+            if (ID >= 0 && ID < IdTableSize) FIDTable[static_cast<size_t>(ID)] = I;
+            Archive->Seek(HeaderPos, soBeginning);
+            H->WriteToStream(*Archive);
+            Archive->Seek(0, soEnd);
+            FireStatus(OnAfterAdding);
+        }
+        FHeadersLoaded = false;
+    } catch (EhcAborted&) {
+        if (OnAborted) OnAborted(this);
+    } catch (EAbort&) {
+    } catch (...) {
+        FAbort = true;
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Extraction
+
+void THnwlCompress::OpenVolume(std::unique_ptr<TFileStream>& Stream, int Volume, uint32_t Mode, String& FileName) {
+    Stream.reset();
+    if (FHeaders->Spanned) FileName = ArchiveLayout::VolumeName(FileName, Volume);
+    auto Open = [&] {
+        try {
+            Stream = std::make_unique<TFileStream>(FileName, Mode);
+        } catch (EStreamError&) {
+            throw EHnwlCompress(SCannotOpenCompressed, {FileName});
+        }
+    };
+    if (FileExists(FileName)) {
+        Open();
+        return;
+    }
+    if (!OnNewDisk) throw EHnwlCompress("Could not open the correct disk file %d", {Volume});
+    for (int Attempt = 0; Attempt < 4; ++Attempt) {
+        String Path = ExcludeTrailingBackslash(ExtractFilePath(FileName));
+        OnNewDisk(this, Volume, Path);
+        FileName = WithBackslash(Path) + ExtractFileName(FileName);
+        if (FileExists(FileName)) {
+            Open();
+            return;
+        }
+    }
+    throw EHnwlCompress(SCannotOpenCompressed, {FileName});
+}
+
+void THnwlCompress::InflateEntry() {
+    const TFileHeaderRec& H = FCurrentHeader->Rec;
+    int Passes = H.EndDisk - FCurrentVolume + 1;
+    if (Passes < 1) return;
+    ZlibCodec::TInflater Inflater;
+    std::vector<uint8_t> Block(ZlibCodec::InflateBlockSize);
+    const int64_t End = static_cast<int64_t>(FOffset) + H.DataEnd;
+    auto Reader = [&](void* Buf, int32_t Max) -> int32_t {
+        int64_t Limit = Max;
+        if (FCurrentVolume == H.EndDisk) {
+            if (FSourcePos > End) return 0;
+            Limit = std::min<int64_t>(Max, End - FSourcePos + 1);
+        }
+        int32_t N = FSource->Read(Buf, static_cast<int32_t>(Limit));
+        if (N > 0) FSourcePos += N;
+        return N;
+    };
+    for (int Pass = 0; Pass < Passes; ++Pass) {
+        for (;;) {
+            int32_t N = Inflater.ReadBlock(Block.data(), static_cast<int32_t>(Block.size()), Reader);
+            if (FAbort) throw EhcAborted(SAborted);
+            ProcessPendingMessages();
+            if (N > 0) {
+                int32_t W = DestFile->Write(Block.data(), N);
+                if (W < 0) W = 0;
+                if (W < N) DoFullDisk();
+                FStats.FileBytesDone = Add32(FStats.FileBytesDone, W);
+                FStats.TotalBytesDone = Add32(FStats.TotalBytesDone, W);
+                FStats.FilePercent = Percent(FStats.FileBytesDone, FStats.FileSize);
+                FStats.TotalPercent = Percent(FStats.TotalBytesDone, FStats.TotalSize);
+                FireStatus(OnStatus);
+            }
+            if (N == 0 || Inflater.StreamEnded()) break;
+        }
+        if (Inflater.StreamEnded()) break;
+        if (FCurrentVolume < H.EndDisk) {
+            ++FCurrentVolume;
+            OpenVolume(FSource, FCurrentVolume, fmOpenRead | fmShareDenyNone, FCompressedFile);
+            FSourcePos = 0;
+        }
+    }
+}
+
+void THnwlCompress::Extract() {
+    FAbort = false;
+    FLastOperation = loExtracting;
+    DestFile = nullptr;
+    FSource.reset();
+    try {
+        struct TCleanup {
+            THnwlCompress* Self;
+            ~TCleanup() {
+                Self->FFilesToProcess->Clear();
+                Self->TargetFileName.clear();
+            }
+        } Cleanup{this};
+
+        if (!FHeadersLoaded) ReadHeaders();
+        FCurrentVolume = 0;
+        FHeaders->ResetStats(FStats);
+        FHeaders->ComputeTotals(FStats);
+
+        for (int I = 0; I < FFilesToProcess->GetCount(); ++I) {
+            String Entry = FFilesToProcess->Get(I);
+            SkipFile = false;
+            int Index = FHeaders->IndexOf(Entry);
+            if (Index < 0)
+                throw EHnwlCompress("The file <%s> was not found in the archive <%s>", {Entry, FCompressedFile});
+            FCurrentHeader = FHeaders->GetFileHeaders(Index);
+            FCurrentHeader->ToFileStats(FStats);
+            if (Trim(TargetFileName).empty()) TargetFileName = ExtractFileName(FCurrentHeader->FileName());
+            FireStatus(OnBeforeExtracting);
+
+            auto FormTarget = [&] {
+                TargetFileName = ExtractFileName(TargetFileName);
+                return WithBackslash(FExtractDirectory) + TargetFileName;
+            };
+            String Target = FormTarget();
+            bool Write = true;
+            if (FileExists(Target)) {
+                uint8_t R = TVersionResource::CompareWithExisting(FCurrentHeader->Version(), Target,
+                                                                  FCurrentHeader->Rec.FileDate, FOverwrite);
+                if (R == ovrError) throw EHnwlCompress(SCompareFailed);
+                if (R == ovrSame || R == ovrKeep) {
+                    Write = false;
+                } else if (OnReplace) {
+                    OnReplace(this, FStats);
+                    Target = FormTarget();
+                }
+            }
+            if (SkipFile) Write = false;
+
+            if (!Write) {
+                FStats.Done = true;
+                FireStatus(OnStatus);
+            } else {
+                struct TEntryCleanup {
+                    THnwlCompress* Self;
+                    std::unique_ptr<TFileStream>* Target;
+                    ~TEntryCleanup() {
+                        Self->DestFile = nullptr;
+                        Target->reset();
+                        Self->FSource.reset();
+                    }
+                };
+                std::unique_ptr<TFileStream> TargetStream;
+                TEntryCleanup EntryCleanup{this, &TargetStream};
+
+                const TFileHeaderRec& H = FCurrentHeader->Rec;
+                OpenVolume(FSource, H.StartDisk == 0 ? 1 : H.StartDisk, fmOpenRead | fmShareDenyNone,
+                           FCompressedFile);
+                FCurrentVolume = H.StartDisk;
+                String Dir = ExcludeTrailingBackslash(ExtractFilePath(Target));
+                if (!Dir.empty()) ForceDirectories(Dir);
+                try {
+                    TargetStream = std::make_unique<TFileStream>(Target, fmCreate);
+                } catch (EStreamError&) {
+                    throw EHnwlCompress(SCannotCreate, {Target});
+                }
+                DestFile = TargetStream.get();
+                FSourcePos = static_cast<int64_t>(FOffset) + H.DataStart;
+                FSource->Seek(FSourcePos, soBeginning);
+                InflateEntry();
+                FStats.Done = true;
+                FireStatus(OnStatus);
+                if (DestFile->GetSize() != H.FileSize)
+                    throw EHnwlCompress(
+                        "The decompressed file's size does not match with the actual size of the file.  The file is %s",
+                        {FCurrentHeader->FileName()});
+                if (FileSetDate(TargetStream->GetHandle(), DateTimeToFileDate(H.FileDate)) != 0)
+                    throw EHnwlCompress("Cannot set the date of the file just extracted.");
+            }
+            TargetFileName.clear();
+        }
+    } catch (EhcAborted&) {
+        if (OnAborted) OnAborted(this);
+    } catch (EAbort&) {
+    } catch (...) {
+        FAbort = true;
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Volumes
+
+int32_t THnwlCompress::CopyChunk(TStream& Source, std::unique_ptr<TFileStream>& Volume, String& DestDir,
+                                 const String& VolumeName, String& VolumePath, std::vector<uint8_t>& Buffer) {
+    if (FAbort) throw EhcAborted(SAborted);
+    int64_t End = static_cast<int64_t>(FOffset) + FCurrentHeader->Rec.DataEnd;
+    if (FSourcePos > End) return 0;
+    int32_t Count = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(Buffer.size()), End - FSourcePos + 1));
+    int32_t Read = Source.Read(Buffer.data(), Count);
+    if (Read < 0) Read = 0;
+    FSourcePos += Read;
+    ProcessPendingMessages();
+    int32_t Written = Read > 0 ? Volume->Write(Buffer.data(), Read) : 0;
+    if (Written < 0) Written = 0;
+    if (Written < Read) {
+        Volume.reset();
+        ++FCurrentVolume;
+        if (!OnNewDisk)
+            throw EHnwlCompress(
+                "There was no event handler for the OnNewDisk event, therefore no new disk could be inserted");
+        OnNewDisk(this, FCurrentVolume, DestDir);
+        VolumePath = WithBackslash(DestDir) + ExtractFileName(ArchiveLayout::VolumeName(VolumeName, FCurrentVolume));
+        try {
+            Volume = std::make_unique<TFileStream>(VolumePath, fmCreate);
+        } catch (EStreamError&) {
+            throw EHnwlCompress(SCannotCreate, {VolumePath});
+        }
+        int32_t Rest = Read - Written;
+        int32_t W = Volume->Write(Buffer.data() + Written, Rest);
+        if (W != Rest) throw EHnwlCompress("There is too little space on this disk to operate");
+    }
+    FStats.FileBytesDone = Add32(FStats.FileBytesDone, Read);
+    FStats.TotalBytesDone = Add32(FStats.TotalBytesDone, Read);
+    FStats.FilePercent = Percent(FStats.FileBytesDone, FStats.CompressedSize);
+    FStats.TotalPercent = Percent(FStats.TotalBytesDone, FStats.TotalCompressed);
+    FireStatus(OnStatus);
+    return Read;
+}
+
+void THnwlCompress::SplitToDisks(const String& DestDir, const String& VolumeName) {
+    FAbort = false;
+    FSource.reset();
+    try {
+        // The list in memory describes the volumes once the copy has begun,
+        // no longer the source: it is read again for the next operation.
+        struct TCleanup {
+            THnwlCompress* Self;
+            bool Started = false;
+            ~TCleanup() {
+                if (Started) Self->FHeadersLoaded = false;
+            }
+        } Cleanup{this};
+
+        if (!FHeadersLoaded) ReadHeaders();
+        Cleanup.Started = true;
+        FCurrentVolume = 1;
+        FHeaders->Spanned = true;
+        FHeaders->ResetStats(FStats);
+
+        // The source is only read; it may sit on a read-only medium or be a
+        // running program.
+        std::unique_ptr<TFileStream> Source;
+        try {
+            Source = std::make_unique<TFileStream>(FCompressedFile, fmOpenRead | fmShareDenyNone);
+        } catch (EStreamError&) {
+            throw EHnwlCompress(SCannotOpenCompressed, {FCompressedFile});
+        }
+        String Dir = DestDir;
+        String VolumePath = WithBackslash(Dir) + ExtractFileName(VolumeName);
+        std::unique_ptr<TFileStream> Volume;
+        try {
+            Volume = std::make_unique<TFileStream>(VolumePath, fmCreate);
+        } catch (EStreamError&) {
+            throw EHnwlCompress(SCannotCreate, {VolumePath});
+        }
+        FHeaders->SaveToStream(*Volume);
+
+        std::vector<uint8_t> Buffer(8192);
+        for (int I = 0; I < FHeaders->Count(); ++I) {
+            FCurrentHeader = FHeaders->GetFileHeaders(I);
+            TFileHeaderRec& H = FCurrentHeader->Rec;
+            FCurrentHeader->ToFileStats(FStats);
+            FSourcePos = static_cast<int64_t>(FOffset) + H.DataStart;
+            Source->Seek(FSourcePos, soBeginning);
+            H.DataStart = static_cast<int32_t>(Volume->GetPosition());
+            H.StartDisk = static_cast<uint8_t>(FCurrentVolume);
+            while (CopyChunk(*Source, Volume, Dir, VolumeName, VolumePath, Buffer) > 0) {
+            }
+            H.DataEnd = static_cast<int32_t>(Volume->GetPosition() - 1);
+            H.EndDisk = static_cast<uint8_t>(FCurrentVolume);
+        }
+        Volume.reset();
+        OpenVolume(Volume, 1, fmOpenReadWrite | fmShareDenyNone, VolumePath);
+        FHeaders->SaveToStream(*Volume);
+    } catch (EhcAborted&) {
+        if (OnAborted) OnAborted(this);
+    } catch (...) {
+        FAbort = true;
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Plain copies
+
+void THnwlCompress::CopyUncompressed(const String& Source, const String& Dest) {
+    FAbort = false;
+    FOffset = 0;
+    FExtractDirectory = ExtractFilePath(Dest);
+    TargetFileName = ExtractFileName(Dest);
+    TlzhFileStats Stats;
+    String Target = Dest;
+    bool Copy = true;
+    if (FileExists(Target)) {
+        uint8_t R = TVersionResource::IsFileNewerByName(Source, Target, FOverwrite);
+        if (R == ovrError) throw EHnwlCompress(SCompareFailed);
+        if (R == ovrSame || R == ovrKeep) {
+            Copy = false;
+        } else if (OnReplace) {
+            OnReplace(this, Stats);
+            Target = WithBackslash(FExtractDirectory) + ExtractFileName(TargetFileName);
+        }
+    }
+    if (SkipFile || !Copy) return;
+
+    Stats.FilePercent = 0;
+    Stats.FileBytesDone = 0;
+    Stats.TotalPercent = 0;
+    Stats.TotalBytesDone = 0;
+    Stats.Done = false;
+    Stats.FileName = Source;
+    int32_t SourceAge = FileAge(Source);
+    std::vector<uint8_t> Buffer(8192);
+
+    std::unique_ptr<TFileStream> In, Out;
+    try {
+        In = std::make_unique<TFileStream>(Source, fmOpenRead | fmShareDenyNone);
+    } catch (EStreamError&) {
+        throw EHnwlCompress(SCannotOpen, {Source});
+    }
+    int64_t Size = In->GetSize();
+    Stats.FileSize = static_cast<int32_t>(Size);
+    try {
+        Out = std::make_unique<TFileStream>(Target, fmCreate);
+    } catch (EStreamError&) {
+        throw EHnwlCompress(SCannotCreate, {Target});
+    }
+    int64_t Total = 0;
+    for (;;) {
+        if (FAbort) return;
+        int32_t N = FileRead(In->GetHandle(), Buffer.data(), static_cast<int32_t>(Buffer.size()));
+        // A failed read, or a source that ends before the size it had when
+        // opened, is an error: the target would be short.
+        if (N < 0 || (N < static_cast<int32_t>(Buffer.size()) && Total + N < Size))
+            throw EHnwlCompress("Cannot read the file %s", {Source});
+        if (N > 0) {
+            int32_t W = Out->Write(Buffer.data(), N);
+            if (W < N) DoFullDisk();
+        }
+        Total += N;
+        Stats.FileBytesDone = Add32(Stats.FileBytesDone, N);
+        Stats.TotalBytesDone = Add32(Stats.TotalBytesDone, N);
+        Stats.FilePercent = Percent(Stats.FileBytesDone, Stats.FileSize);
+        Stats.TotalPercent = Stats.FilePercent;
+        if (OnStatus) OnStatus(this, Stats);
+        ProcessPendingMessages();
+        if (N < static_cast<int32_t>(Buffer.size())) {
+            if (SourceAge != -1) FileSetDate(Out->GetHandle(), SourceAge);
+            Stats.Done = true;
+            if (OnStatus) OnStatus(this, Stats);
+            return;
+        }
+    }
+}
+
+KIT_REGISTER_CLASS(THnwlCompress) {
+    R.Prop("Abort", &THnwlCompress::GetAbort, &THnwlCompress::SetAbort, false);
+    R.Prop("CompressedFile", &THnwlCompress::GetCompressedFile, &THnwlCompress::SetCompressedFile);
+    R.Prop("CompressionLevel", &THnwlCompress::GetCompressionLevel, &THnwlCompress::SetCompressionLevel, colMax);
+    R.Prop("ExtractDirectory", &THnwlCompress::GetExtractDirectory, &THnwlCompress::SetExtractDirectory);
+    R.Prop("FilesToProcess", &THnwlCompress::GetFilesToProcess, &THnwlCompress::SetFilesToProcess);
+    R.Prop("Offset", &THnwlCompress::GetOffset, &THnwlCompress::SetOffset, 0);
+    R.Prop("Overwrite", &THnwlCompress::GetOverwrite, &THnwlCompress::SetOverwrite, owAlways);
+    R.Prop("OnAborted", &THnwlCompress::OnAborted);
+    R.Prop("OnAfterAdding", &THnwlCompress::OnAfterAdding);
+    R.Prop("OnBeforeAdding", &THnwlCompress::OnBeforeAdding);
+    R.Prop("OnAfterExtracting", &THnwlCompress::OnAfterExtracting);
+    R.Prop("OnBeforeExtracting", &THnwlCompress::OnBeforeExtracting);
+    R.Prop("OnFullDisk", &THnwlCompress::OnFullDisk);
+    R.Prop("OnListing", &THnwlCompress::OnListing);
+    R.Prop("OnNewDisk", &THnwlCompress::OnNewDisk);
+    R.Prop("OnReplace", &THnwlCompress::OnReplace);
+    R.Prop("OnStatus", &THnwlCompress::OnStatus);
+}

@@ -1,0 +1,171 @@
+// The kit's archive component: writes archives of zlib-compressed files,
+// lists and extracts them (also across disk volumes and from inside a larger
+// file), copies a finished archive onto numbered volumes and copies single
+// files unchanged.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Classes.h"
+#include "Streams.h"
+#include "SysUtils.h"
+#include "TypInfo.h"
+#include "cmp_TVersion.h"
+#include "exceptions_Harnwell.h"
+#include "uArchiveLayout.h"
+
+KIT_ENUM(TCompressionLevel, colNone, colFastest, colDefault, colMax)
+KIT_ENUM(TlzhCommand, lzcOverwrite, lzcOnlyAdd)
+
+// Progress and statistics of an archive operation, handed to every event.
+struct TlzhFileStats {
+    uint8_t FilePercent = 0;      // percent of the current entry done
+    int32_t FileBytesDone = 0;    // bytes of the current entry done
+    String FileName;              // the current entry's name (plain copy: the source path)
+    int32_t CompressedSize = 0;   // compressed size of the current entry
+    uint8_t Ratio = 0;            // CompressedSize as a percentage of FileSize
+    int32_t FileSize = 0;         // uncompressed size of the current entry
+    TFileHeaderRec Header{};      // copy of the current entry's header
+    bool Done = false;            // the current entry is finished
+    uint8_t TotalPercent = 0;     // percent of the whole operation done
+    int32_t TotalBytesDone = 0;   // bytes of the whole operation done
+    int32_t TotalCompressed = 0;  // compressed bytes of all entries
+    uint8_t TotalRatio = 0;       // TotalCompressed as a percentage of TotalSize
+    int32_t TotalSize = 0;        // uncompressed bytes of all entries of the archive
+};
+
+// One entry of an archive in memory.
+class TFileHeader : public TObject {
+public:
+    TFileHeader();
+
+    bool FromArchive = false;   // read from an archive (else made from a source file)
+    TFileHeaderRec Rec;         // the 176-byte header record
+
+    String FileName() const { return ArchiveLayout::HeaderFileName(Rec); }
+    void SetFileName(const String& S) { ArchiveLayout::SetHeaderFileName(Rec, S); }
+    String Version() const { return ArchiveLayout::HeaderVersion(Rec); }
+    void SetVersion(const String& S) { ArchiveLayout::SetHeaderVersion(Rec, S); }
+
+    bool IsValid() const;
+    // Fills a new header from a file-list entry (path = first ";" item).
+    void SetFromFile(const String& Entry);
+    void ReadFromStream(TStream& Stream);
+    void WriteToStream(TStream& Stream);
+    // Starts the statistics of this entry; the Total fields stay as they are.
+    void ToFileStats(TlzhFileStats& Stats) const;
+};
+
+// The entries of one archive, in archive order; owns its headers.
+class TFileHeaders : public TObject {
+public:
+    TFileHeaders() = default;
+    ~TFileHeaders() override;
+
+    bool Spanned = false;
+
+    int Count() const { return static_cast<int>(FList.size()); }
+    TFileHeader* GetFileHeaders(int Index) const;
+    // Takes the header over; an invalid one is freed and refused.
+    void Add(TFileHeader* Header);
+    void Clear();
+    void AddFromStrings(TStrings* List, bool Keep);
+    int IndexOf(const String& Entry) const;
+    void ComputeTotals(TlzhFileStats& Stats) const;
+    void ResetStats(TlzhFileStats& Stats) const;
+    void LoadFromStream(TStream& Stream, int32_t Start);
+    void SaveToStream(TStream& Stream);
+
+private:
+    std::vector<TFileHeader*> FList;
+};
+
+class THnwlCompress;
+using TlzhFileStatsEvent = std::function<void(THnwlCompress* HnwlCompress, const TlzhFileStats& FileStats)>;
+using TlzhNewDiskEvent = std::function<void(THnwlCompress* HnwlCompress, int DiskNumber, String& Path)>;
+
+class THnwlCompress : public TComponent {
+    KIT_CLASS(THnwlCompress, TComponent)
+public:
+    explicit THnwlCompress(TComponent* AOwner);
+    ~THnwlCompress() override;
+
+    // --- published
+    bool GetAbort() const { return FAbort; }
+    void SetAbort(bool Value) { FAbort = Value; }
+    const String& GetCompressedFile() const { return FCompressedFile; }
+    void SetCompressedFile(const String& Value);
+    TCompressionLevel GetCompressionLevel() const { return FCompressionLevel; }
+    void SetCompressionLevel(TCompressionLevel Value) { FCompressionLevel = Value; }
+    const String& GetExtractDirectory() const { return FExtractDirectory; }
+    void SetExtractDirectory(const String& Value) { FExtractDirectory = Value; }
+    TStrings* GetFilesToProcess() const { return FFilesToProcess; }
+    // Drops the blank entries of Value itself, then copies it.
+    void SetFilesToProcess(TStrings* Value);
+    int32_t GetOffset() const { return FOffset; }
+    void SetOffset(int32_t Value) { FOffset = Value; }
+    TOverwriteType GetOverwrite() const { return FOverwrite; }
+    void SetOverwrite(TOverwriteType Value) { FOverwrite = Value; }
+
+    TNotifyEvent OnAborted;
+    TlzhFileStatsEvent OnAfterAdding;
+    TlzhFileStatsEvent OnBeforeAdding;
+    TlzhFileStatsEvent OnAfterExtracting;   // kept for the stored form; never fired
+    TlzhFileStatsEvent OnBeforeExtracting;
+    TNotifyEvent OnFullDisk;
+    TlzhFileStatsEvent OnListing;
+    TlzhNewDiskEvent OnNewDisk;
+    TlzhFileStatsEvent OnReplace;
+    TlzhFileStatsEvent OnStatus;
+
+    // --- public
+    String TargetFileName;        // name (file-name part) for the entry being extracted
+    bool SkipFile = false;        // set by a handler: the current entry is not written
+    TStream* DestFile = nullptr;  // output of the running operation, else nullptr
+
+    void ReadHeaders();
+    int GetFileCount();
+    void GetFileStats(int Index, TlzhFileStats& Stats);
+    int GetIndexFromID(int ID);
+    void List();
+    void Compress(TlzhCommand Command, int ID);
+    void Extract();
+    void SplitToDisks(const String& DestDir, const String& VolumeName);
+    void CopyUncompressed(const String& Source, const String& Dest);
+    // Opens volume Volume of the archive set that FileName names (asking
+    // OnNewDisk for a missing one); FileName then names the volume opened.
+    void OpenVolume(std::unique_ptr<TFileStream>& Stream, int Volume, uint32_t Mode, String& FileName);
+
+    // Called when a write of extracted or copied data came up short.
+    virtual void DoFullDisk();
+
+private:
+    enum TLastOperation { loNone, loAdding, loExtracting };
+
+    void AddStatus();
+    void CompressEntry(TStream& Source);
+    void InflateEntry();
+    int32_t CopyChunk(TStream& Source, std::unique_ptr<TFileStream>& Volume, String& DestDir,
+                      const String& VolumeName, String& VolumePath, std::vector<uint8_t>& Buffer);
+    void FireStatus(const TlzhFileStatsEvent& Event);
+
+    bool FAbort = false;
+    String FCompressedFile;
+    TCompressionLevel FCompressionLevel = colMax;
+    String FExtractDirectory;
+    TStringList* FFilesToProcess = nullptr;
+    int32_t FOffset = 0;
+    TOverwriteType FOverwrite = owAlways;
+
+    TLastOperation FLastOperation = loNone;
+    bool FHeadersLoaded = false;
+    TFileHeaders* FHeaders = nullptr;
+    std::array<int32_t, ArchiveLayout::IdTableSize> FIDTable;
+    int FCurrentVolume = 0;
+    TFileHeader* FCurrentHeader = nullptr;
+    TlzhFileStats FStats;
+    std::unique_ptr<TFileStream> FSource;
+    int64_t FSourcePos = 0;   // position in FSource while adding and extracting
+};

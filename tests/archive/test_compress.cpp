@@ -1,0 +1,425 @@
+// Adding files to archives: the bytes written against the layout tables,
+// appending, the header lookups, progress and the ways an operation ends.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <zlib.h>
+
+#include "archive_test_util.h"
+#include "cmp_THnwlCompress.h"
+
+using namespace archive_test;
+
+namespace {
+
+int32_t I32(const Bytes& B, size_t At) {
+    int32_t V;
+    std::memcpy(&V, B.data() + At, 4);
+    return V;
+}
+double F64(const Bytes& B, size_t At) {
+    double V;
+    std::memcpy(&V, B.data() + At, 8);
+    return V;
+}
+std::string Short(const Bytes& B, size_t At, size_t Cap) {
+    size_t L = std::min<size_t>(B[At], Cap);
+    return std::string(reinterpret_cast<const char*>(B.data() + At + 1), L);
+}
+Bytes Inflate(const Bytes& Z) {
+    Bytes Out(1 << 22);
+    uLongf Len = static_cast<uLongf>(Out.size());
+    EXPECT_EQ(uncompress(Out.data(), &Len, Z.data(), static_cast<uLong>(Z.size())), Z_OK);
+    Out.resize(Len);
+    return Out;
+}
+
+class CompressTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        C = New<THnwlCompress>(nullptr);
+    }
+    void TearDown() override {
+        C->Free();
+        TempDirTest::TearDown();
+    }
+    void Add(const std::vector<std::string>& Files, TlzhCommand Cmd, int ID) {
+        TObjectPtr<TStringList> L(New<TStringList>());
+        for (const std::string& F : Files) L->Add(F);
+        C->SetFilesToProcess(L.get());
+        C->Compress(Cmd, ID);
+    }
+    THnwlCompress* C = nullptr;
+};
+
+// Checks one header of a single-file archive against the layout table and
+// returns the position of the next one.
+size_t CheckHeader(const Bytes& A, size_t At, int Number, const std::string& Name, const Bytes& Data,
+                   int32_t DosDate, int ID, const std::string& Version) {
+    SCOPED_TRACE(Name);
+    EXPECT_EQ(I32(A, At + 0), Number);
+    EXPECT_EQ(I32(A, At + 4), 0);
+    EXPECT_EQ(F64(A, At + 8), DateOf(DosDate));
+    EXPECT_EQ(A[At + 16], 0);                      // EndDisk
+    EXPECT_EQ(A[At + 17] | A[At + 18] | A[At + 19], 0);
+    EXPECT_EQ(Short(A, At + 24, 100), Name);
+    for (size_t I = At + 25 + Name.size(); I < At + 128; ++I) EXPECT_EQ(A[I], 0) << "byte " << I - At;
+    int32_t DataEnd = I32(A, At + 20), Next = I32(A, At + 128), Size = I32(A, At + 132);
+    int32_t DataStart = I32(A, At + 136), Compressed = I32(A, At + 140);
+    EXPECT_EQ(Size, static_cast<int32_t>(Data.size()));
+    EXPECT_EQ(DataStart, static_cast<int32_t>(At + 176));
+    EXPECT_EQ(DataEnd, DataStart + Compressed - 1);
+    EXPECT_EQ(Next, DataEnd + 1);
+    EXPECT_EQ(A[At + 144], 0);                     // StartDisk
+    EXPECT_EQ(A[At + 145] | A[At + 146] | A[At + 147], 0);
+    EXPECT_EQ(I32(A, At + 148), ID);
+    EXPECT_EQ(Short(A, At + 152, 20), Version);
+    for (size_t I = At + 153 + Version.size(); I < At + 176; ++I) EXPECT_EQ(A[I], 0) << "byte " << I - At;
+    Bytes Z(A.begin() + DataStart, A.begin() + DataEnd + 1);
+    EXPECT_EQ(Z[0], 0x78);
+    EXPECT_EQ(Inflate(Z), Data);
+    return static_cast<size_t>(Next);
+}
+
+}  // namespace
+
+TEST_F(CompressTest, SingleFileLayoutByteForByte) {
+    Bytes D1 = Sample(150000, 1), D2 = Sample(10, 2, 1), D3;
+    std::string F1 = Path("one.bin"), F2 = Path("two.txt"), F3 = Path("empty.dat"), Ver = Path("lib.dll");
+    WriteBytes(F1, D1);
+    WriteBytes(F2, D2);
+    WriteBytes(F3, D3);
+    CopyFileA(FixturePath("verdll.dll").c_str(), Ver.c_str(), FALSE);
+    Bytes DV = ReadBytes(Ver);
+    SetLocalTime(F1, 2003, 7, 14, 9, 30, 17);   // odd second: DOS time keeps 16
+    C->SetCompressedFile(Path("out\\sub\\files.1"));   // missing folders are created
+    Add({F1, F2 + ";extra;items", F3, Ver}, lzcOverwrite, 42);
+
+    Bytes A = ReadBytes(Path("out\\sub\\files.1"));
+    ASSERT_GE(A.size(), 5u);
+    EXPECT_EQ(I32(A, 0), 4);
+    EXPECT_EQ(A[4], 0);
+    size_t At = 5;
+    At = CheckHeader(A, At, 1, F1, D1, DosAge(F1), 42, "");
+    At = CheckHeader(A, At, 2, F2, D2, DosAge(F2), 42, "");
+    At = CheckHeader(A, At, 3, F3, D3, DosAge(F3), 42, "");
+    At = CheckHeader(A, At, 4, Ver, DV, DosAge(Ver), 42, "1.2.3.4");
+    EXPECT_EQ(At, A.size()) << "the last NextHeader is the archive's end";
+    EXPECT_EQ(F64(A, 5 + 8), DateOf(DosAge(F1)));
+    uint16_t H, M, S, Ms;
+    DecodeTime(F64(A, 5 + 8), H, M, S, Ms);
+    EXPECT_EQ(S, 16);
+    EXPECT_TRUE(C->GetFilesToProcess()->GetCount() == 0);
+    EXPECT_EQ(C->GetOffset(), 0);
+}
+
+TEST_F(CompressTest, ZeroEntriesGiveFiveBytesAndLevelsAreZlibsOwn) {
+    C->SetCompressedFile(Path("empty.1"));
+    Add({}, lzcOverwrite, 0);
+    Bytes A = ReadBytes(Path("empty.1"));
+    EXPECT_EQ(A, (Bytes{0, 0, 0, 0, 0}));
+    EXPECT_EQ(C->GetFileCount(), 0);
+
+    // The FLEVEL bits of the zlib header tell the level used.
+    Bytes D = Sample(5000, 3, 1);
+    WriteBytes(Path("d.txt"), D);
+    struct Level { TCompressionLevel L; uint8_t Second; } Levels[] = {
+        {colNone, 0x01}, {colFastest, 0x01}, {colDefault, 0x9C}, {colMax, 0xDA}};
+    for (const Level& L : Levels) {
+        C->SetCompressionLevel(L.L);
+        C->SetCompressedFile(Path("lvl.1"));
+        Add({Path("d.txt")}, lzcOverwrite, 1);
+        A = ReadBytes(Path("lvl.1"));
+        EXPECT_EQ(A[5 + 176], 0x78) << GetEnumName(L.L);
+        EXPECT_EQ(A[5 + 177], L.Second) << GetEnumName(L.L);
+        EXPECT_EQ(Inflate(Bytes(A.begin() + 181, A.end())), D);
+    }
+}
+
+TEST_F(CompressTest, AppendingKeepsOldHeadersAndNumbersFromOne) {
+    std::vector<std::string> Files;
+    for (int I = 0; I < 5; ++I) {
+        Files.push_back(Path("f" + std::to_string(I) + ".txt"));
+        WriteBytes(Files.back(), Sample(3000 + 1000 * I, I + 10));
+    }
+    std::string Arc = Path("files.1");
+    C->SetCompressedFile(Arc);
+    Add({Files[0], Files[1], Files[2]}, lzcOnlyAdd, 7);   // a missing archive is made anew
+    Bytes Before = ReadBytes(Arc);
+    Add({Files[3], Files[4]}, lzcOnlyAdd, 8);
+    Bytes A = ReadBytes(Arc);
+    EXPECT_EQ(I32(A, 0), 5);
+    EXPECT_TRUE(std::equal(Before.begin() + 5, Before.end(), A.begin() + 5)) << "old entries untouched";
+    size_t At = 5;
+    for (int I = 0; I < 5; ++I) {
+        int Number = I < 3 ? I + 1 : I - 2;
+        if (I == 3) EXPECT_EQ(At, Before.size()) << "the third old NextHeader names the first new header";
+        At = CheckHeader(A, At, Number, Files[I], ReadBytes(Files[I]), DosAge(Files[I]), I < 3 ? 7 : 8, "");
+    }
+    EXPECT_EQ(At, A.size());
+    EXPECT_EQ(C->GetIndexFromID(7), 2);   // the later entry with an id wins
+    EXPECT_EQ(C->GetIndexFromID(8), 4);
+
+    // lzcOverwrite replaces an existing archive.
+    Add({Files[4]}, lzcOverwrite, 0);
+    A = ReadBytes(Arc);
+    EXPECT_EQ(I32(A, 0), 1);
+    EXPECT_EQ(CheckHeader(A, 5, 1, Files[4], ReadBytes(Files[4]), DosAge(Files[4]), 0, ""), A.size());
+    EXPECT_EQ(C->GetIndexFromID(0), 0);
+}
+
+TEST_F(CompressTest, LookupsListingAndStatistics) {
+    WriteBytes(Path("tiny.txt"), {'a', 'b', 'c', 'd', 'e'});
+    WriteBytes(Path("none.txt"), {});
+    Bytes Big = Sample(200000, 5, 1);
+    WriteBytes(Path("big.txt"), Big);
+    std::string LongName = Path(std::string(140, 'n') + ".txt");
+    WriteBytes(LongName, {1, 2, 3});
+    CopyFileA(FixturePath("verlong.dll").c_str(), Path("long.dll").c_str(), FALSE);
+    C->SetCompressedFile(Path("a.1"));
+    Add({Path("tiny.txt")}, lzcOverwrite, 5);
+    Add({Path("none.txt"), Path("big.txt")}, lzcOnlyAdd, 1999);
+    Add({LongName, Path("long.dll")}, lzcOnlyAdd, 2000);
+
+    // A fresh component reads the archive.
+    TObjectPtr<THnwlCompress> R(New<THnwlCompress>(nullptr));
+    R->SetCompressedFile(Path("a.1"));
+    EXPECT_EQ(R->GetFileCount(), 5);
+    struct IdCase { int ID, Index; } Ids[] = {{5, 0}, {1999, 2}, {2000, -1}, {-1, -1}, {0, -1}, {6, -1}};
+    for (const IdCase& I : Ids) EXPECT_EQ(R->GetIndexFromID(I.ID), I.Index) << I.ID;
+
+    TlzhFileStats S;
+    R->GetFileStats(0, S);
+    EXPECT_EQ(S.FileSize, 5);
+    EXPECT_EQ(S.CompressedSize, 13);
+    EXPECT_EQ(S.Ratio, 4) << "260 percent kept in 8 bits";
+    EXPECT_EQ(S.FileName, Path("tiny.txt"));
+    EXPECT_EQ(S.TotalSize, 5 + 0 + 200000 + 3 + static_cast<int32_t>(ReadBytes(Path("long.dll")).size()));
+    EXPECT_EQ(S.Header.FileID, 5);
+    R->GetFileStats(1, S);
+    EXPECT_EQ(S.Ratio, 0) << "size 0: the division fails";
+    R->GetFileStats(3, S);
+    EXPECT_EQ(S.FileName, LongName.substr(0, 100));
+    R->GetFileStats(4, S);
+    EXPECT_EQ(ArchiveLayout::HeaderVersion(S.Header), "65535.65535.65535.65");
+    for (int Bad : {-1, 5})
+        EXPECT_EQ(MessageOf([&] { R->GetFileStats(Bad, S); }),
+                  "Tried to access the " + std::to_string(Bad) + "th file. This file is not defined");
+
+    std::vector<std::string> Listed;
+    R->OnListing = [&](THnwlCompress* Sender, const TlzhFileStats& St) {
+        EXPECT_EQ(Sender, R.get());
+        Listed.push_back(St.FileName);
+    };
+    R->List();
+    ASSERT_EQ(Listed.size(), 5u);
+    EXPECT_EQ(Listed[2], Path("big.txt"));
+
+    // Finding entries: first ";" item, letter case of A to Z aside; a cut
+    // name is found only by the cut text.
+    TFileHeaders Hs;
+    TFileStream F(Path("a.1"), fmOpenRead | fmShareDenyNone);
+    Hs.LoadFromStream(F, 0);
+    std::string Upper = Path("BIG.TXT");
+    EXPECT_EQ(Hs.IndexOf(Upper + ";x;y"), 2);
+    EXPECT_EQ(Hs.IndexOf(LongName), -1);
+    EXPECT_EQ(Hs.IndexOf(LongName.substr(0, 100) + ";z"), 3);
+    EXPECT_EQ(Hs.IndexOf(Path("nothing")), -1);
+    EXPECT_EQ(MessageOf([&] { Hs.GetFileHeaders(5); }),
+              "5 is an invalid TFileHeader index in TFileHeaders.GetFileHeaders");
+}
+
+TEST_F(CompressTest, ProgressPointsWhileAdding) {
+    Bytes Big = Sample(600000, 9, 0);   // incompressible: about nine full output buffers
+    WriteBytes(Path("big.bin"), Big);
+    WriteBytes(Path("empty.bin"), {});
+    std::vector<TlzhFileStats> Seen;
+    std::vector<std::string> Order;
+    C->OnBeforeAdding = [&](THnwlCompress*, const TlzhFileStats& S) { Order.push_back("before " + S.FileName); };
+    C->OnAfterAdding = [&](THnwlCompress*, const TlzhFileStats& S) { Order.push_back("after " + S.FileName); };
+    C->OnStatus = [&](THnwlCompress*, const TlzhFileStats& S) { Seen.push_back(S); };
+    C->SetCompressedFile(Path("p.1"));
+    Add({Path("big.bin"), Path("empty.bin")}, lzcOverwrite, 3);
+
+    EXPECT_EQ(Order, (std::vector<std::string>{"before " + Path("big.bin"), "after " + Path("big.bin"),
+                                               "before " + Path("empty.bin"), "after " + Path("empty.bin")}));
+    Bytes A = ReadBytes(Path("p.1"));
+    int32_t Compressed = I32(A, 5 + 140);
+    size_t Points = static_cast<size_t>(Compressed) / 65536;   // full buffers, then the final point
+    ASSERT_EQ(Seen.size(), Points + 1 + 1);
+    for (size_t I = 0; I < Points; ++I) {
+        EXPECT_EQ(Seen[I].CompressedSize, static_cast<int32_t>((I + 1) * 65536)) << I;
+        EXPECT_FALSE(Seen[I].Done);
+    }
+    const TlzhFileStats& Last = Seen[Points];
+    EXPECT_TRUE(Last.Done);
+    EXPECT_EQ(Last.CompressedSize, Compressed);
+    EXPECT_EQ(Last.FileBytesDone, 600000 - 1);
+    EXPECT_EQ(Last.FilePercent, 100);
+    EXPECT_EQ(Last.Ratio, ArchiveLayout::Percent(Points * 65536, 600000)) << "taken before the final point";
+    const TlzhFileStats& Empty = Seen.back();
+    EXPECT_TRUE(Empty.Done);
+    EXPECT_EQ(Empty.FileBytesDone, -1);
+    EXPECT_EQ(Empty.FilePercent, 0);
+    EXPECT_EQ(Empty.Ratio, 0);
+
+    // A small entry never fills the buffer: Ratio 0 while adding.
+    WriteBytes(Path("small.txt"), Sample(1000, 4, 1));
+    Seen.clear();
+    Add({Path("small.txt")}, lzcOverwrite, 3);
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].Ratio, 0);
+    EXPECT_GT(Seen[0].CompressedSize, 0);
+}
+
+TEST_F(CompressTest, AbortMissingSourcesAndHandlerErrors) {
+    Bytes Big = Sample(400000, 11, 0);
+    WriteBytes(Path("big.bin"), Big);
+    WriteBytes(Path("small.bin"), Sample(100, 1));
+    std::string Arc = Path("x.1");
+    C->SetCompressedFile(Arc);
+
+    // Abort from a handler: OnAborted, no error; the prefix counts the entry
+    // and the unfinished entry keeps its first header.
+    int Aborted = 0, Points = 0;
+    C->OnAborted = [&](TObject* S) { EXPECT_EQ(S, C); ++Aborted; };
+    C->OnStatus = [&](THnwlCompress* S, const TlzhFileStats&) {
+        if (++Points == 2) S->SetAbort(true);
+    };
+    EXPECT_NO_THROW(Add({Path("small.bin"), Path("big.bin")}, lzcOverwrite, 1));
+    EXPECT_EQ(Aborted, 1);
+    EXPECT_EQ(Points, 2) << "the small entry's point, then the big one's first; the next one stops";
+    Bytes A = ReadBytes(Arc);
+    EXPECT_EQ(I32(A, 0), 2);
+    size_t Second = static_cast<size_t>(I32(A, 5 + 128));
+    EXPECT_EQ(I32(A, Second + 136), 0) << "first header of the entry in progress";
+    EXPECT_EQ(A.size(), Second + 176 + 2 * 65536);
+    EXPECT_EQ(C->GetFilesToProcess()->GetCount(), 0);
+
+    // The silent abort ends it without an error and without OnAborted.
+    C->OnStatus = [&](THnwlCompress*, const TlzhFileStats&) { Abort(); };
+    EXPECT_NO_THROW(Add({Path("small.bin")}, lzcOverwrite, 1));
+    EXPECT_EQ(Aborted, 1);
+    EXPECT_FALSE(C->GetAbort());
+
+    // Any other error sets Abort and goes on to the caller.
+    C->OnStatus = [&](THnwlCompress*, const TlzhFileStats&) { throw Exception("handler failed"); };
+    EXPECT_EQ(MessageOf([&] { Add({Path("small.bin")}, lzcOverwrite, 1); }), "handler failed");
+    EXPECT_TRUE(C->GetAbort());
+    C->OnStatus = nullptr;
+
+    // A missing source stops before any data: a new archive stays empty,
+    // an existing one opened for adding stays unchanged.
+    Add({Path("small.bin")}, lzcOverwrite, 1);
+    Bytes Good = ReadBytes(Arc);
+    std::string Missing = Path("missing.bin");
+    EXPECT_EQ(MessageOf([&] { Add({Path("small.bin"), Missing}, lzcOnlyAdd, 1); }), "Cannot open the file " + Missing);
+    EXPECT_EQ(ReadBytes(Arc), Good);
+    EXPECT_TRUE(C->GetAbort());
+    EXPECT_EQ(C->GetFilesToProcess()->GetCount(), 0);
+    EXPECT_EQ(MessageOf([&] { Add({Missing}, lzcOverwrite, 1); }), "Cannot open the file " + Missing);
+    EXPECT_TRUE(ReadBytes(Arc).empty());
+
+    // An archive that cannot be created.
+    std::string Bad = Path("big.bin\\x.1");   // a file stands where the folder should be
+    C->SetCompressedFile(Bad);
+    EXPECT_EQ(MessageOf([&] { Add({Path("small.bin")}, lzcOverwrite, 1); }), "Cannot create the file " + Bad);
+}
+
+TEST_F(CompressTest, SettersFullDiskHookAndPublishedProperties) {
+    // Blank entries leave both lists.
+    TObjectPtr<TStringList> L(New<TStringList>());
+    L->Add("C:\\one.txt");
+    L->Add("   ");
+    L->Add("");
+    C->SetFilesToProcess(L.get());
+    EXPECT_EQ(L->GetCount(), 1);
+    ASSERT_EQ(C->GetFilesToProcess()->GetCount(), 1);
+    EXPECT_EQ(C->GetFilesToProcess()->Get(0), "C:\\one.txt");
+
+    // Moving between volumes of one set keeps the loaded headers; another
+    // set drops them (seen through a file that vanished).
+    WriteBytes(Path("a.txt"), {1});
+    C->SetCompressedFile(Path("files.1"));
+    TObjectPtr<TStringList> One(New<TStringList>());
+    One->Add(Path("a.txt"));
+    C->SetFilesToProcess(One.get());
+    C->Compress(lzcOverwrite, 4);
+    EXPECT_EQ(C->GetIndexFromID(4), 0);   // loads the headers
+    ASSERT_TRUE(DeleteFileA(Path("files.1").c_str()));
+    std::string Third = Path("FILES.3");
+    C->SetCompressedFile(Third);
+    EXPECT_EQ(C->GetCompressedFile(), Third);
+    EXPECT_EQ(C->GetIndexFromID(4), 0) << "still loaded";
+    C->SetCompressedFile(Path("other\\files.1"));
+    EXPECT_EQ(MessageOf([&] { C->GetIndexFromID(4); }), "Cannot open the compressed file " + Path("other\\files.1"));
+
+    EXPECT_EQ(MessageOf([&] { C->DoFullDisk(); }), "The disk is full");
+    try {
+        C->DoFullDisk();
+    } catch (EhcDiskFull&) {
+        SUCCEED();
+    }
+    int Full = 0;
+    C->OnFullDisk = [&](TObject* S) { EXPECT_EQ(S, C); ++Full; };
+    EXPECT_NO_THROW(C->DoFullDisk());
+    EXPECT_EQ(Full, 1);
+
+    TObjectPtr<THnwlCompress> D(New<THnwlCompress>(nullptr));
+    EXPECT_EQ(GetEnumProp(D.get(), "CompressionLevel"), "colMax");
+    EXPECT_EQ(GetEnumProp(D.get(), "Overwrite"), "owAlways");
+    EXPECT_EQ(GetOrdProp(D.get(), "Offset"), 0);
+    EXPECT_EQ(GetOrdProp(D.get(), "Abort"), 0);
+    SetStrProp(D.get(), "ExtractDirectory", "C:\\x");
+    EXPECT_EQ(D->GetExtractDirectory(), "C:\\x");
+    for (const char* E : {"OnAborted", "OnAfterAdding", "OnBeforeAdding", "OnAfterExtracting", "OnBeforeExtracting",
+                          "OnFullDisk", "OnListing", "OnNewDisk", "OnReplace", "OnStatus"})
+        EXPECT_TRUE(IsPublishedProp(D.get(), E)) << E;
+    EXPECT_TRUE(IsPublishedProp(D.get(), "FilesToProcess"));
+    EXPECT_TRUE(IsPublishedProp(D.get(), "CompressedFile"));
+}
+
+TEST_F(CompressTest, CorruptAndMissingArchives) {
+    C->SetCompressedFile(Path("none.1"));
+    EXPECT_EQ(MessageOf([&] { C->GetFileCount(); }), "Cannot open the compressed file " + Path("none.1"));
+    const std::string Corrupt =
+        "Could not read the file headers for the compressed file. The Archive file could possible be corrupt";
+    Bytes Good;
+    {
+        WriteBytes(Path("a.txt"), Sample(500, 1));
+        TObjectPtr<THnwlCompress> W(New<THnwlCompress>(nullptr));
+        W->SetCompressedFile(Path("good.1"));
+        TObjectPtr<TStringList> L(New<TStringList>());
+        L->Add(Path("a.txt"));
+        L->Add(Path("a.txt"));
+        W->SetFilesToProcess(L.get());
+        W->Compress(lzcOverwrite, 1);
+        Good = ReadBytes(Path("good.1"));
+    }
+    struct Case { const char* Name; Bytes Data; } Cases[] = {
+        {"short prefix", {1, 0, 0}},
+        {"count past the end", {1, 0, 0, 0, 0}},
+        {"huge count", Bytes{0xFF, 0xFF, 0xFF, 0x7F, 0}},
+        {"truncated second header", Bytes(Good.begin(), Good.end() - 200)},
+        {"blank name", Good},
+        {"header chain out of the file", Good},
+    };
+    Cases[4].Data[5 + 24] = 2;
+    Cases[4].Data[5 + 25] = ' ';
+    Cases[4].Data[5 + 26] = ' ';
+    std::memset(Cases[5].Data.data() + 5 + 128, 0x7F, 4);
+    for (Case& K : Cases) {
+        WriteBytes(Path("bad.1"), K.Data);
+        TObjectPtr<THnwlCompress> R(New<THnwlCompress>(nullptr));
+        R->SetCompressedFile(Path("bad.1"));
+        EXPECT_EQ(MessageOf([&] { R->ReadHeaders(); }), Corrupt) << K.Name;
+    }
+    // Directly, the header list names its own failures.
+    TFileHeaders Hs;
+    TMemoryStream M;
+    M.Write("\x01\x00", 2);
+    EXPECT_EQ(MessageOf([&] { Hs.LoadFromStream(M, 0); }), "Could not read the file header count for the compressed file");
+    EXPECT_EQ(MessageOf([&] { Hs.Add(New<TFileHeader>()); }), "Tried to add an invalid file header");
+}
