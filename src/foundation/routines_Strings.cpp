@@ -1,4 +1,5 @@
 #include "routines_Strings.h"
+#include "Classes.h"
 
 String AddBackslash(const String& Text) {
     if (Text.empty() || Text.back() == '\\') return Text;
@@ -27,6 +28,12 @@ String GetListItem(const String& Text, int N, char Separator) {
     }
     const auto End = Text.find(Separator, Start);
     return Text.substr(Start, End == String::npos ? String::npos : End - Start);
+}
+
+void SplitList(const String& Text, char Separator, TStrings* List) {
+    List->Clear();
+    const int Count = CountListItems(Text, Separator);
+    for (int i = 1; i <= Count; ++i) List->Add(GetListItem(Text, i, Separator));
 }
 
 String TextAfterColon(const String& Text) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
+#include "Classes.h"
+#include "TypInfo.h"
 #include "exceptions_Harnwell.h"
+#include "routines_Components.h"
 #include "routines_API.h"
 #include "routines_Strings.h"
 #include "routines_win2k.h"
@@ -83,6 +86,18 @@ TEST(Lists, CountAndItems) {
     EXPECT_EQ(GetListItem("a;b;", 3, ';'), "");
     EXPECT_EQ(GetListItem("x,y", 2, ','), "y");
     EXPECT_EQ(CountListItems("x,y", ';'), 1);
+}
+
+TEST(Lists, SplitListReplacesTheListContents) {
+    TObjectPtr<TStringList> L(New<TStringList>());
+    L->Add("stale");
+    SplitList("a;;b;", ';', L.get());
+    ASSERT_EQ(L->GetCount(), 3);
+    EXPECT_EQ(L->Get(0), "a");
+    EXPECT_EQ(L->Get(1), "");
+    EXPECT_EQ(L->Get(2), "b");
+    SplitList("", ';', L.get());
+    EXPECT_EQ(L->GetCount(), 0);
 }
 
 TEST(Paths, TextAfterColon) {
@@ -206,6 +221,67 @@ TEST(HardLinks, MissingLibraryOrEntryPointRaises) {
             EXPECT_EQ(E.Message, C.Msg);
         }
     }
+}
+
+}  // namespace
+
+// --- component naming ------------------------------------------------------------
+
+// Stand-ins for the install-file class family, registered under the names
+// that the naming rule looks for.
+class TCustomInstallFile : public TComponent {
+    KIT_CLASS(TCustomInstallFile, TComponent)
+public:
+    using TComponent::TComponent;
+};
+class TInstallFile : public TCustomInstallFile {
+    KIT_CLASS(TInstallFile, TCustomInstallFile)
+public:
+    using TCustomInstallFile::TCustomInstallFile;
+};
+
+KIT_REGISTER_CLASS(TCustomInstallFile) {}
+KIT_REGISTER_CLASS(TInstallFile) {}
+
+namespace {
+
+TEST(ComponentNames, OtherComponentsCountFromTheBase) {
+    TObjectPtr<TComponent> Owner(New<TComponent>(nullptr));
+    auto* First = New<TComponent>(Owner.get());
+    SetUniqueComponentName(First, "MyComp");
+    EXPECT_EQ(First->GetName(), "MyComp");
+    auto* Second = New<TComponent>(Owner.get());
+    SetUniqueComponentName(Second, "MyComp");
+    EXPECT_EQ(Second->GetName(), "MyComp1");
+    auto* Third = New<TComponent>(Owner.get());
+    SetUniqueComponentName(Third, "mycomp");   // names compare ignoring case
+    EXPECT_EQ(Third->GetName(), "mycomp2");
+    // A base that can never be a name fails instead of searching forever.
+    auto* Bad = New<TComponent>(Owner.get());
+    EXPECT_THROW(SetUniqueComponentName(Bad, "my comp"), EComponentError);
+    EXPECT_EQ(Bad->GetName(), "");
+}
+
+TEST(ComponentNames, FileComponentsAreNamedAfterTheirFile) {
+    TObjectPtr<TComponent> Owner(New<TComponent>(nullptr));
+    const struct { const char *Base, *Name; } Cases[] = {
+        {"Readme.wri", "IFReadme_wri"},
+        {"Readme.wri", "IFReadme_wri1"},
+        {"Readme.wri", "IFReadme_wri2"},
+        {"Tovak Quillon.exe", "IFTovakQuillon_exe"},
+        {"a-b.c+d", "IFab_cd"},
+        {"README", "IFREADME_"},
+        {"setup.1", "IFsetup_1"},
+    };
+    for (const auto& C : Cases) {
+        auto* F = New<TInstallFile>(Owner.get());
+        SetUniqueComponentName(F, C.Base);
+        EXPECT_EQ(F->GetName(), C.Name) << C.Base;
+    }
+    // A plain component with a file-like base follows the other rule.
+    auto* Plain = New<TComponent>(Owner.get());
+    SetUniqueComponentName(Plain, "IFReadme_wri");
+    EXPECT_EQ(Plain->GetName(), "IFReadme_wri3");
 }
 
 }  // namespace
