@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include "Classes.h"
 #include "cmp_TTranslator.h"
 #include "exceptions_Harnwell.h"
 
@@ -102,6 +103,50 @@ TEST(KitExceptions, LauncherFailureCarriesErrorCode) {
         EXPECT_EQ(F->ErrorCode, 2);
         EXPECT_EQ(F->Message, "Cannot start x.exe");
     }
+}
+
+// A translator whose English and German tables hold the same GLIDs.
+class TranslatedTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(GlobalTranslator, nullptr);
+        Translator = New<TTranslator>(nullptr);
+        ASSERT_EQ(GlobalTranslator, Translator);
+        Translator->lgEnglish()->GetStrings()->Add("1;There is already a file with the name :%s");
+        Translator->lgEnglish()->GetStrings()->Add("2;Installation aborted by the user");
+        Translator->lgEnglish()->GetStrings()->Add("3;Installation failed");
+        Translator->lgGerman()->GetStrings()->Add("1;Eine Datei namens :%s gibt es schon");
+        Translator->lgGerman()->GetStrings()->Add("2;Installation vom Benutzer abgebrochen");
+        Translator->lgGerman()->GetStrings()->Add("3;Installation fehlgeschlagen");
+        Translator->SetTranslateIntoLanguage(hlGerman);
+    }
+    void TearDown() override { Translator->Free(); }
+    TTranslator* Translator = nullptr;
+};
+
+TEST_F(TranslatedTest, ComponentErrorsCarryTheTargetLanguage) {
+    EXPECT_EQ(IEInstall("Installation failed").Message, "Installation fehlgeschlagen");
+    EXPECT_EQ(IEInstall("INSTALLATION FAILED").Message, "Installation fehlgeschlagen");   // looked up ignoring case
+    // The format string is translated first, then filled.
+    EXPECT_EQ(IEfcDuplicateFile("There is already a file with the name :%s", {"Readme.wri"}).Message,
+              "Eine Datei namens :Readme.wri gibt es schon");
+    // Texts without an entry keep their English wording.
+    EXPECT_EQ(IEInstall("Unknown text %d", {5}).Message, "Unknown text 5");
+}
+
+TEST_F(TranslatedTest, UntranslatedClassesKeepTheirText) {
+    EXPECT_EQ(EAIUserAbort().Message, "Installation aborted by the user");
+    EXPECT_EQ(EAPIRoutines("Installation failed").Message, "Installation failed");
+    EXPECT_EQ(EhcAborted("Installation failed").Message, "Installation failed");
+    EXPECT_EQ(IENetList("Installation failed").Message, "Installation failed");
+    EXPECT_EQ(EIRCannotWriteValue("Installation failed").Message, "Installation failed");
+    EXPECT_EQ(EAICannotExpandInstallDirMV("Installation failed").Message, "Installation failed");
+}
+
+TEST_F(TranslatedTest, TranslationWhosePlaceholdersDoNotFitFailsInFormatting) {
+    Translator->lgGerman()->GetStrings()->Add("4;Datei %d fehlt");
+    Translator->lgEnglish()->GetStrings()->Add("4;File %s is missing");
+    EXPECT_THROW(IECustomInstallFile("File %s is missing", {"a.txt"}), EConvertError);
 }
 
 String Decorate(const String& Msg) { return Msg + ". Server srv"; }
