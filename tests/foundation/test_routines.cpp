@@ -178,6 +178,23 @@ TEST(Platform, TempFileNames) {
     DeleteFileA(Kept.c_str());
 }
 
+TEST(Platform, TempFileNameFailsWithoutTemporaryFolder) {
+    char Tmp[MAX_PATH] = "", Temp[MAX_PATH] = "";
+    const bool HadTmp = GetEnvironmentVariableA("TMP", Tmp, sizeof(Tmp)) > 0;
+    const bool HadTemp = GetEnvironmentVariableA("TEMP", Temp, sizeof(Temp)) > 0;
+    SetEnvironmentVariableA("TMP", "C:\\fnd_routines_no_such_folder");
+    SetEnvironmentVariableA("TEMP", "C:\\fnd_routines_no_such_folder");
+    try {
+        CreateTempFileName(true);
+        ADD_FAILURE() << "no exception";
+    } catch (EAPIRoutines& E) {
+        EXPECT_EQ(E.Message, "Cannot create a temporary file");
+    }
+    SetEnvironmentVariableA("TMP", HadTmp ? Tmp : nullptr);
+    SetEnvironmentVariableA("TEMP", HadTemp ? Temp : nullptr);
+    EXPECT_FALSE(CreateTempFileName(false).empty());
+}
+
 TEST(Platform, WindowsFolders) {
     const String Win = GetWindowsDir(), Sys = GetSystemDir();
     EXPECT_NE(GetFileAttributesA(Win.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
