@@ -1,0 +1,347 @@
+// Extraction: round trips at every level, archives inside larger files, the
+// overwrite decision on existing targets, target names, damaged streams,
+// abort and the way the operation ends.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "archive_test_util.h"
+#include "cmp_THnwlCompress.h"
+
+using namespace archive_test;
+
+namespace {
+
+int32_t I32(const Bytes& B, size_t At) {
+    int32_t V;
+    std::memcpy(&V, B.data() + At, 4);
+    return V;
+}
+void Put32(Bytes& B, size_t At, int32_t V) { std::memcpy(B.data() + At, &V, 4); }
+
+class ExtractTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        C = New<THnwlCompress>(nullptr);
+        CreateDirectoryA(Path("src").c_str(), nullptr);
+    }
+    void TearDown() override {
+        C->Free();
+        TempDirTest::TearDown();
+    }
+    void SetList(const std::vector<std::string>& Entries) {
+        TObjectPtr<TStringList> L(New<TStringList>());
+        for (const std::string& E : Entries) L->Add(E);
+        C->SetFilesToProcess(L.get());
+    }
+    // Writes files src\<name> and an archive of them.
+    std::vector<std::string> MakeArchive(const std::string& Arc, const std::vector<std::pair<std::string, Bytes>>& Files,
+                                         TCompressionLevel Level = colMax) {
+        std::vector<std::string> Names;
+        for (auto& F : Files) {
+            Names.push_back(Path("src\\" + F.first));
+            WriteBytes(Names.back(), F.second);
+        }
+        TObjectPtr<THnwlCompress> W(New<THnwlCompress>(nullptr));
+        W->SetCompressionLevel(Level);
+        W->SetCompressedFile(Arc);
+        TObjectPtr<TStringList> L(New<TStringList>());
+        for (auto& N : Names) L->Add(N);
+        W->SetFilesToProcess(L.get());
+        W->Compress(lzcOverwrite, 1);
+        return Names;
+    }
+    void Extract(const std::vector<std::string>& Entries, const std::string& To) {
+        C->SetExtractDirectory(To);
+        SetList(Entries);
+        C->Extract();
+    }
+    THnwlCompress* C = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ExtractTest, RoundTripsAtEveryLevelWithDates) {
+    std::vector<std::pair<std::string, Bytes>> Files = {
+        {"empty.bin", {}},           {"one.bin", {7}},
+        {"block.bin", Sample(4096, 1, 0)}, {"block1.bin", Sample(4097, 2, 0)},
+        {"random.bin", Sample(70000, 3, 0)}, {"text.txt", Sample(300000, 4, 1)},
+        {"mixed.dat", Sample(150001, 5, 2)},
+    };
+    for (TCompressionLevel L : {colNone, colFastest, colDefault, colMax}) {
+        SCOPED_TRACE(GetEnumName(L));
+        std::string Arc = Path("files.1");
+        auto Names = MakeArchive(Arc, Files, L);
+        SetLocalTime(Names[1], 1999, 12, 31, 23, 59, 59);
+        auto Names2 = MakeArchive(Arc, Files, L);   // same names, fresh dates written above are kept
+        std::string Out = Path("out");
+        C->SetCompressedFile(Arc);
+        C->SetOffset(0);
+        int Statuses = 0;
+        C->OnStatus = [&](THnwlCompress*, const TlzhFileStats&) { ++Statuses; };
+        Extract(Names, Out);
+        for (size_t I = 0; I < Files.size(); ++I) {
+            std::string T = Out + "\\" + Files[I].first;
+            EXPECT_EQ(ReadBytes(T), Files[I].second) << T;
+            EXPECT_EQ(DosAge(T), DosAge(Names[I])) << T;
+        }
+        EXPECT_GT(Statuses, 7);
+        EXPECT_EQ(C->GetFilesToProcess()->GetCount(), 0);
+        EXPECT_EQ(C->TargetFileName, "");
+        RemoveTree(Out);
+        // Another archive: the name setter drops the loaded headers.
+        C->SetCompressedFile(Path("x.1"));
+    }
+}
+
+TEST_F(ExtractTest, ArchiveInsideALargerFile) {
+    auto Names = MakeArchive(Path("files.1"), {{"a.txt", Sample(90000, 1, 1)}, {"b.bin", Sample(20000, 2, 0)}});
+    Bytes Arc = ReadBytes(Path("files.1"));
+    Bytes Big = Sample(1000, 9, 0);
+    Big.insert(Big.end(), Arc.begin(), Arc.end());
+    Bytes Tail = Sample(5000, 8, 0);
+    Big.insert(Big.end(), Tail.begin(), Tail.end());
+    WriteBytes(Path("setup.exe"), Big);
+
+    C->SetCompressedFile(Path("setup.exe"));
+    C->SetOffset(1000);
+    EXPECT_EQ(C->GetFileCount(), 2);
+    Extract(Names, Path("out"));
+    EXPECT_EQ(ReadBytes(Path("out\\a.txt")), ReadBytes(Names[0]));
+    EXPECT_EQ(ReadBytes(Path("out\\b.bin")), ReadBytes(Names[1]));
+    EXPECT_EQ(C->GetOffset(), 1000);
+}
+
+TEST_F(ExtractTest, OverwriteRulesOnExistingTargets) {
+    CopyFileA(FixturePath("verdll.dll").c_str(), Path("lib.dll").c_str(), FALSE);   // 1.2.3.4
+    std::string Src = Path("lib.dll");
+    TObjectPtr<THnwlCompress> W(New<THnwlCompress>(nullptr));
+    W->SetCompressedFile(Path("files.1"));
+    TObjectPtr<TStringList> L(New<TStringList>());
+    L->Add(Src);
+    W->SetFilesToProcess(L.get());
+    W->Compress(lzcOverwrite, 1);
+    Bytes Archived = ReadBytes(Src);
+    Bytes Other = {'o', 'l', 'd'};
+
+    struct Case { TOverwriteType Rule; const char* Existing; bool Written; } Cases[] = {
+        {owAlways, "same", true},
+        {owVersion, "same", false},      // equal versions: not written
+        {owVersion, "older", true},      // no version resource against 1.2.3.4
+        {owVersion, "newer", false},     // 5.0.0.12 is kept
+        {owNever, "same", false},
+        {owAsk, "newer", true},          // replaced without a question
+        {owDate, "same", false},
+        {owVersionDate, "same", false},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(std::string(GetEnumName(K.Rule)) + " " + K.Existing);
+        std::string Out = Path("out"), T = Out + "\\lib.dll";
+        RemoveTree(Out);
+        CreateDirectoryA(Out.c_str(), nullptr);
+        std::string Ex = K.Existing;
+        if (Ex == "same") CopyFileA(Src.c_str(), T.c_str(), FALSE);
+        if (Ex == "older") WriteBytes(T, Other);
+        if (Ex == "newer") CopyFileA(FixturePath("verapp.exe").c_str(), T.c_str(), FALSE);
+        Bytes Before = ReadBytes(T);
+        int Replaced = 0, Statuses = 0, DoneStatuses = 0;
+        C->OnReplace = [&](THnwlCompress*, const TlzhFileStats&) { ++Replaced; };
+        C->OnStatus = [&](THnwlCompress*, const TlzhFileStats& S) {
+            ++Statuses;
+            DoneStatuses += S.Done;
+        };
+        C->SetOverwrite(K.Rule);
+        C->SetCompressedFile(Path("files.1"));
+        Extract({Src}, Out);
+        EXPECT_EQ(ReadBytes(T), K.Written ? Archived : Before);
+        EXPECT_EQ(Replaced, K.Written ? 1 : 0);
+        EXPECT_EQ(DoneStatuses, 1);
+        if (!K.Written) EXPECT_EQ(Statuses, 1) << "one status with Done set";
+    }
+
+    // A date comparison that cannot open the existing file fails.
+    std::string T = Path("out\\lib.dll");
+    HANDLE Locked = CreateFileA(T.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(Locked, INVALID_HANDLE_VALUE);
+    C->SetOverwrite(owDate);
+    EXPECT_EQ(MessageOf([&] { Extract({Src}, Path("out")); }), "Error comparing file versions in THnwlCompress");
+    CloseHandle(Locked);
+    EXPECT_TRUE(C->GetAbort());
+}
+
+TEST_F(ExtractTest, TargetNamesSkipAndReplaceHandlers) {
+    auto Names = MakeArchive(Path("files.1"), {{"a.txt", Sample(1000, 1)}, {"b.txt", Sample(2000, 2)}});
+    C->SetCompressedFile(Path("files.1"));
+    std::string Out = Path("out");
+
+    // A caller's TargetFileName, even with a folder, names the first entry only,
+    // directly in ExtractDirectory.
+    C->TargetFileName = "C:\\elsewhere\\renamed.txt";
+    std::vector<std::string> SeenNames;
+    C->OnBeforeExtracting = [&](THnwlCompress* S, const TlzhFileStats& St) {
+        SeenNames.push_back(S->TargetFileName);
+        EXPECT_FALSE(St.Done);
+    };
+    Extract(Names, Out + "\\");   // a trailing backslash is not doubled
+    EXPECT_EQ(SeenNames, (std::vector<std::string>{"C:\\elsewhere\\renamed.txt", "b.txt"}));
+    EXPECT_EQ(ReadBytes(Out + "\\renamed.txt"), ReadBytes(Names[0]));
+    EXPECT_EQ(ReadBytes(Out + "\\b.txt"), ReadBytes(Names[1]));
+    EXPECT_FALSE(Exists(Out + "\\a.txt"));
+
+    // SkipFile from OnBeforeExtracting; OnReplace may rename the target.
+    C->OnBeforeExtracting = [&](THnwlCompress* S, const TlzhFileStats& St) {
+        S->SkipFile = St.FileName == Names[0];
+    };
+    C->OnReplace = [&](THnwlCompress* S, const TlzhFileStats& St) {
+        EXPECT_EQ(St.FileName, Names[1]);
+        S->TargetFileName = "sub\\b.new";
+    };
+    Extract(Names, Out);
+    EXPECT_FALSE(Exists(Out + "\\a.txt"));
+    EXPECT_EQ(ReadBytes(Out + "\\b.new"), ReadBytes(Names[1]));
+
+    // An entry that is not in the archive stops at that entry; earlier ones stay.
+    C->OnBeforeExtracting = nullptr;
+    C->OnReplace = nullptr;
+    RemoveTree(Out);
+    std::string Missing = Path("src\\zzz.txt");
+    C->TargetFileName = "first.txt";
+    EXPECT_EQ(MessageOf([&] { Extract({Names[0], Missing, Names[1]}, Out); }),
+              "The file <" + Missing + "> was not found in the archive <" + Path("files.1") + ">");
+    EXPECT_TRUE(Exists(Out + "\\first.txt"));
+    EXPECT_FALSE(Exists(Out + "\\b.txt"));
+    EXPECT_TRUE(C->GetAbort());
+    EXPECT_EQ(C->GetFilesToProcess()->GetCount(), 0);
+    EXPECT_EQ(C->TargetFileName, "");
+
+    // Entries are found regardless of letter case and trailing items.
+    Extract({UpperCase(Names[1]) + ";x"}, Path("out2"));
+    EXPECT_TRUE(Exists(Path("out2\\B.TXT")) || Exists(Path("out2\\b.txt")));
+}
+
+TEST_F(ExtractTest, DamagedStreamsAndTrailingBytes) {
+    Bytes Data = Sample(50000, 3, 1);
+    auto Names = MakeArchive(Path("files.1"), {{"a.txt", Data}});
+    Bytes Good = ReadBytes(Path("files.1"));
+    const size_t H = 5;
+    int32_t DataEnd = I32(Good, H + 20);
+
+    // Bytes after the stream's end within the data range are ignored.
+    Bytes Trailing = Good;
+    Bytes Junk = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    Trailing.insert(Trailing.end(), Junk.begin(), Junk.end());
+    Put32(Trailing, H + 20, DataEnd + 10);
+    Put32(Trailing, H + 128, DataEnd + 11);
+    Put32(Trailing, H + 140, I32(Good, H + 140) + 10);
+    // A stream cut short by its header: caught by the size check.
+    Bytes Short = Good;
+    Put32(Short, H + 20, DataEnd - 100);
+    // Corrupt deflate data: zlib's failure.
+    Bytes Corrupt = Good;
+    for (size_t I = 200; I < 260; ++I) Corrupt[I] ^= 0x5A;
+    // A header that claims more bytes than the stream gives.
+    Bytes Bigger = Good;
+    Put32(Bigger, H + 132, 50001);
+
+    const std::string SizeMsg =
+        "The decompressed file's size does not match with the actual size of the file.  The file is " + Names[0];
+    struct Case { const char* Name; Bytes* Arc; std::string Message; } Cases[] = {
+        {"trailing", &Trailing, ""},
+        {"short", &Short, SizeMsg},
+        {"corrupt", &Corrupt, "error"},
+        {"bigger", &Bigger, SizeMsg},
+    };
+    for (Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        WriteBytes(Path("k.1"), *K.Arc);
+        TObjectPtr<THnwlCompress> R(New<THnwlCompress>(nullptr));
+        R->SetCompressedFile(Path("k.1"));
+        R->SetExtractDirectory(Path(std::string("out_") + K.Name));
+        TObjectPtr<TStringList> L(New<TStringList>());
+        L->Add(Names[0]);
+        R->SetFilesToProcess(L.get());
+        EXPECT_EQ(MessageOf([&] { R->Extract(); }), K.Message);
+        if (K.Message.empty()) EXPECT_EQ(ReadBytes(Path("out_trailing\\a.txt")), Data);
+        EXPECT_EQ(R->GetAbort(), !K.Message.empty());
+    }
+}
+
+TEST_F(ExtractTest, AbortAndHandlerErrors) {
+    Bytes Data = Sample(100000, 6, 0);
+    auto Names = MakeArchive(Path("files.1"), {{"a.bin", Data}, {"b.bin", Sample(10, 1)}});
+    C->SetCompressedFile(Path("files.1"));
+    std::string Out = Path("out");
+
+    // Abort from OnStatus: stops after that block, OnAborted, no error; the
+    // partly written target stays.
+    int Blocks = 0, Aborted = 0;
+    C->OnStatus = [&](THnwlCompress* S, const TlzhFileStats& St) {
+        EXPECT_EQ(St.FileBytesDone, (Blocks + 1) * 4096);
+        if (++Blocks == 3) S->SetAbort(true);
+    };
+    C->OnAborted = [&](TObject*) { ++Aborted; };
+    EXPECT_NO_THROW(Extract(Names, Out));
+    EXPECT_EQ(Blocks, 3);
+    EXPECT_EQ(Aborted, 1);
+    EXPECT_EQ(ReadBytes(Out + "\\a.bin").size(), 3u * 4096);
+    EXPECT_FALSE(Exists(Out + "\\b.bin"));
+    EXPECT_EQ(C->GetFilesToProcess()->GetCount(), 0);
+
+    // The silent abort: no error, no OnAborted.
+    C->OnStatus = [&](THnwlCompress*, const TlzhFileStats&) { Abort(); };
+    EXPECT_NO_THROW(Extract(Names, Out));
+    EXPECT_EQ(Aborted, 1);
+
+    // Other errors set Abort and reach the caller, lists emptied first.
+    C->OnStatus = [&](THnwlCompress*, const TlzhFileStats&) { throw EAIUserAbort(); };
+    C->TargetFileName = "t.bin";
+    EXPECT_THROW(Extract(Names, Out), EAIUserAbort);
+    EXPECT_TRUE(C->GetAbort());
+    EXPECT_EQ(C->TargetFileName, "");
+    EXPECT_EQ(C->GetFilesToProcess()->GetCount(), 0);
+
+    // A target that cannot be created.
+    C->OnStatus = nullptr;
+    CreateDirectoryA(Path("blocked").c_str(), nullptr);
+    CreateDirectoryA(Path("blocked\\a.bin").c_str(), nullptr);   // a folder stands in the way
+    EXPECT_EQ(MessageOf([&] { Extract({Names[0]}, Path("blocked")); }), "Cannot create the file " + Path("blocked\\a.bin"));
+}
+
+TEST_F(ExtractTest, MissingVolumeAsksOnNewDiskFourTimes) {
+    auto Names = MakeArchive(Path("files.1"), {{"a.txt", Sample(1000, 1)}});
+    C->SetCompressedFile(Path("files.1"));
+    C->ReadHeaders();
+    ASSERT_TRUE(MoveFileA(Path("files.1").c_str(), Path("moved.1").c_str()));
+
+    // Without a handler: the volume number.
+    EXPECT_EQ(MessageOf([&] { Extract({Names[0]}, Path("out")); }), "Could not open the correct disk file 1");
+
+    // A handler that never supplies the file is asked four times; the
+    // failure names the last file tried.
+    std::vector<std::pair<int, std::string>> Asked;
+    C->SetCompressedFile(Path("files.1"));
+    C->OnNewDisk = [&](THnwlCompress*, int Disk, String& P) {
+        Asked.push_back({Disk, P});
+        P = P + "\\x";
+    };
+    EXPECT_EQ(MessageOf([&] { Extract({Names[0]}, Path("out")); }),
+              "Cannot open the compressed file " + Dir + "\\x\\x\\x\\x\\files.1");
+    ASSERT_EQ(Asked.size(), 4u);
+    EXPECT_EQ(Asked[0], std::make_pair(1, Dir));
+    EXPECT_EQ(Asked[3].second, Dir + "\\x\\x\\x");
+
+    // A handler that points to where the disk is: the file opens there (the
+    // headers stay loaded, so only the volume is looked for).
+    CreateDirectoryA(Path("disk").c_str(), nullptr);
+    ASSERT_TRUE(MoveFileA(Path("moved.1").c_str(), Path("disk\\files.1").c_str()));
+    Asked.clear();
+    C->OnNewDisk = [&](THnwlCompress*, int Disk, String& P) {
+        Asked.push_back({Disk, P});
+        P = Dir + "\\disk\\";
+    };
+    Extract({Names[0]}, Path("out"));
+    EXPECT_EQ(ReadBytes(Path("out\\a.txt")), ReadBytes(Names[0]));
+    EXPECT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(C->GetCompressedFile(), Path("disk\\files.1")) << "names the volume last opened";
+}
