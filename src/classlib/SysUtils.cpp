@@ -467,14 +467,27 @@ String IntToHex(int64_t Value, int Digits) {
     return S;
 }
 
+namespace {
+// Whether X (already integral) fits in 64 bits.
+void CheckInt64(long double X) {
+    if (!(X >= -9223372036854775808.0L && X < 9223372036854775808.0L))
+        throw EInvalidOp("Invalid floating point operation");
+}
+}  // namespace
+
 int64_t Round(long double X) {
+    CheckInt64(std::floor(X));   // NaN fails here too
     long double F = std::floor(X);
     long double D = X - F;
     if (D > 0.5L || (D == 0.5L && std::fmod(F, 2.0L) != 0)) F += 1;
+    CheckInt64(F);
     return static_cast<int64_t>(F);
 }
 
-int64_t Trunc(long double X) { return static_cast<int64_t>(X); }
+int64_t Trunc(long double X) {
+    CheckInt64(std::trunc(X));
+    return static_cast<int64_t>(X);
+}
 
 // ===========================================================================
 // Text
@@ -741,13 +754,8 @@ int32_t DateTimeToFileDate(TDateTime DateTime) {
 TDateTime FileDateToDateTime(int32_t FileDate) {
     uint32_t F = static_cast<uint32_t>(FileDate);
     uint32_t Hi = F >> 16, Lo = F & 0xFFFF;
-    TDateTime D, T;
-    if (!TryEncodeDate(static_cast<int>((Hi >> 9) + 1980), static_cast<int>((Hi >> 5) & 15),
-                       static_cast<int>(Hi & 31), D) ||
-        !TryEncodeTime(static_cast<int>(Lo >> 11), static_cast<int>((Lo >> 5) & 63),
-                       static_cast<int>((Lo & 31) << 1), 0, T))
-        throw EConvertError("Invalid file date %d", {FileDate});
-    return D + T;
+    return EncodeDate(static_cast<int>((Hi >> 9) + 1980), static_cast<int>((Hi >> 5) & 15), static_cast<int>(Hi & 31)) +
+           EncodeTime(static_cast<int>(Lo >> 11), static_cast<int>((Lo >> 5) & 63), static_cast<int>((Lo & 31) << 1), 0);
 }
 
 namespace {

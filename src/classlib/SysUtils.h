@@ -85,6 +85,8 @@ KIT_DECLARE_EXCEPTION(EOSError, Exception);
 KIT_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 KIT_DECLARE_EXCEPTION(EInOutError, Exception);
 KIT_DECLARE_EXCEPTION(EResNotFound, Exception);
+KIT_DECLARE_EXCEPTION(EMathError, Exception);
+KIT_DECLARE_EXCEPTION(EInvalidOp, EMathError);
 
 // ---------------------------------------------------------------------------
 // Formatting: %[index:][-][width][.prec]type, types d u e f g n m p s x (either
@@ -137,7 +139,9 @@ String IntToHex(int32_t Value, int Digits);    // upper case, 32-bit two's compl
 String IntToHex(int64_t Value, int Digits);
 
 // Round: to the nearest integer, halves to the even neighbour, on the 80-bit
-// type. Trunc: toward zero.
+// type. Trunc: toward zero. A value that is not a number, infinite or outside
+// 64 bits raises EInvalidOp "Invalid floating point operation" (so a quotient
+// by zero fails here rather than giving a meaningless number).
 int64_t Round(long double X);
 int64_t Trunc(long double X);
 

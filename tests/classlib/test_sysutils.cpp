@@ -196,6 +196,13 @@ TEST(Rounding, HalvesToEven) {
     for (const auto& C : Cases) EXPECT_EQ(Round(C.X), C.R) << static_cast<double>(C.X);
     EXPECT_EQ(Trunc(2.9L), 2);
     EXPECT_EQ(Trunc(-2.9L), -2);
+    // a quotient by zero, or a value beyond 64 bits, fails instead of giving a number
+    volatile double Zero = 0;
+    for (long double Bad : {(long double)(1 / Zero), (long double)(-1 / Zero), (long double)(Zero / Zero), 1e19L, -1e19L}) {
+        EXPECT_THROW(Round(Bad), EInvalidOp) << static_cast<double>(Bad);
+        EXPECT_THROW(Trunc(Bad), EInvalidOp) << static_cast<double>(Bad);
+    }
+    EXPECT_EQ(Round(-9223372036854775808.0L), INT64_MIN);
 }
 
 TEST(Rounding, PercentagesInTheEightyBitType) {
@@ -362,8 +369,18 @@ TEST(Dates, DosDateTime) {
     EXPECT_EQ(DateTimeToFileDate(EncodeDate(2108, 1, 1)), 0);
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", FileDateToDateTime(static_cast<int32_t>(0xFF9FBF7Du))),
               "2107-12-31 23:59:58");
-    EXPECT_THROW(FileDateToDateTime(0), EConvertError);                  // month 0
-    EXPECT_THROW(FileDateToDateTime(0x00210000 | (24 << 11)), EConvertError);   // hour 24
+    try {
+        FileDateToDateTime(0);   // month 0
+        ADD_FAILURE();
+    } catch (EConvertError& E) {
+        EXPECT_EQ(E.Message, "Invalid argument to date encode");
+    }
+    try {
+        FileDateToDateTime(0x00210000 | (24 << 11));   // hour 24
+        ADD_FAILURE();
+    } catch (EConvertError& E) {
+        EXPECT_EQ(E.Message, "Invalid argument to time encode");
+    }
 }
 
 TEST(Dates, Formatting) {
