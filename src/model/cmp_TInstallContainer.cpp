@@ -31,17 +31,19 @@ struct TModelModule {
         UniqueIDTable.Rebuilt = false;
         UniqueIDTable.Clear();
         RaiseActiveXErrors = true;
-        FailedActiveXList = new TCustomInstallFileList;
+        FailedActiveXList = New<TCustomInstallFileList>();
         InstallRegKey.clear();
-        WizardFormList = new TList;
-        InstallFileList = new TCustomInstallFileList;
-        InstallContainerList = new TInstallContainerList;
+        WizardFormList = New<TList>();
+        InstallFileList = New<TCustomInstallFileList>();
+        SharedCompressor = New<THnwlCompress>(nullptr);
+        InstallContainerList = New<TInstallContainerList>();
     }
     ~TModelModule() {
         try {
             FreeAndNil(FailedActiveXList);
             FreeAndNil(WizardFormList);
             FreeAndNil(InstallFileList);
+            FreeAndNil(SharedCompressor);
             FreeAndNil(InstallContainerList);
         } catch (...) {
         }
@@ -344,7 +346,7 @@ TInstallObject::TInstallObject(TComponent* AOwner) : TInstallContainer(AOwner) {
 
 void TInstallObject::AfterConstruction() {
     inherited::AfterConstruction();
-    if (::IsDesigning(this) && CurrentInstall) {
+    if (::IsDesigning(this) && CurrentInstall && static_cast<TInstallContainer*>(CurrentInstall) != this) {
         TpsContainerDestDir* Spec = StandardSpecifier<TpsContainerDestDir>();
         CurrentInstall->AddHelper(this);
         FContainerDefaulted = true;
@@ -944,7 +946,7 @@ void TpsFileContainer::SetName(const String& NewName) {
         ++NameClashCounter;
         const String Base = "nameClash" + IntToStr(NameClashCounter);
         String Free = Base;
-        for (int N = 1; Owner->FindComponent(Free); ++N) Free = Base + "_" + IntToStr(N);
+        for (int N = 1; Owner->FindComponent(Free); ++N) Free = Base + IntToStr(N);
         Other->SetName(Free);
         inherited::SetName(NewName);
     }
@@ -1016,7 +1018,10 @@ void TCustomInstallFile::DefineProperties(TFiler* Filer) {
 }
 
 void TCustomInstallFile::SetStoredUniqueID(int32_t Value) {
-    // The id taken by the constructor is dropped by the first Loaded of the form.
+    // The stored id replaces the one the constructor took, which is free
+    // again; Loaded holds the stored one.
+    if (FHoldsID) UniqueIDTable.Release(FUniqueID);
+    FHoldsID = false;
     FUniqueID = Value;
 }
 
