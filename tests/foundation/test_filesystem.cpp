@@ -63,6 +63,9 @@ TEST_F(FileSystemTest, SetAttributesExactlyAndReadThemBack) {
         {hfaReadOnly, hfaArchive},
         {hfaHidden, hfaSystem},
         {hfaArchive, hfaOffline},
+        {hfaDirectory, hfaReadOnly},
+        {hfaNormal},
+        {hfaTemporary},
         {hfaCompressed},
     };
     for (const auto& S : Sets) {
