@@ -339,6 +339,13 @@ TEST_F(FileSystem, FileDatesAreLocalDosDateTimes) {
     CloseHandle(H);
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", FileDateToDateTime(Age)), "2004-07-09 10:20:30");
     EXPECT_EQ(FileAge(Dir + "d.txt"), Age);
+    // the same instant in UTC is off by the zone's bias (CTest runs this 5:30 east of UTC)
+    WORD UD, UT;
+    ASSERT_TRUE(FileTimeToDosDateTime(&Utc, &UD, &UT));
+    TIME_ZONE_INFORMATION Zone;
+    GetTimeZoneInformation(&Zone);
+    double Minutes = (FileDateToDateTime(Age) - FileDateToDateTime((int32_t)(((uint32_t)UD << 16) | UT))) * 1440;
+    EXPECT_NEAR(Minutes, -(double)Zone.Bias, 0.01);
 
     int32_t NewAge = DateTimeToFileDate(EncodeDate(1999, 12, 31) + EncodeTime(23, 59, 58, 0));
     EXPECT_EQ(FileSetDate(Dir + "d.txt", NewAge), 0);

@@ -419,4 +419,11 @@ TEST(Dates, ClockIsLocalTime) {
     EXPECT_EQ(M, Before.wMonth);
     EXPECT_NEAR(N, Date() + Time(), 1.0 / 86400);
     EXPECT_EQ(Date(), static_cast<double>(static_cast<int64_t>(N)));
+    // local, not UTC (CTest runs this 5:30 east of UTC)
+    SYSTEMTIME U;
+    GetSystemTime(&U);
+    TDateTime UtcNow = EncodeDate(U.wYear, U.wMonth, U.wDay) + EncodeTime(U.wHour, U.wMinute, U.wSecond, U.wMilliseconds);
+    TIME_ZONE_INFORMATION Zone;
+    GetTimeZoneInformation(&Zone);
+    EXPECT_NEAR((Now() - UtcNow) * 1440, -(double)Zone.Bias, 0.1);
 }
