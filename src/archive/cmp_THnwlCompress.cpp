@@ -1,10 +1,9 @@
 #include "cmp_THnwlCompress.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "Forms.h"
 #include "uZlibCodec.h"
 
 using namespace ArchiveLayout;
@@ -20,15 +19,7 @@ static const char* const SCompareFailed = "Error comparing file versions in THnw
 
 // Keeps the windows responsive during long operations.
 static void ProcessPendingMessages() {
-    MSG M;
-    while (PeekMessageA(&M, nullptr, 0, 0, PM_REMOVE)) {
-        if (M.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(M.wParam));
-            break;
-        }
-        TranslateMessage(&M);
-        DispatchMessageA(&M);
-    }
+    if (Application) Application->ProcessMessages();
 }
 
 // A folder with a backslash appended when it is not empty and lacks one.
