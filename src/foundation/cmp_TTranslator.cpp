@@ -4,7 +4,12 @@
 
 #include <algorithm>
 
+#include "Controls.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "StdCtrls.h"
 #include "TypInfo.h"
+#include "cmp_TTranslateControls.h"
 
 TTranslator* GlobalTranslator = nullptr;
 
@@ -389,6 +394,22 @@ uint8_t LanguageCharset(THnwlLanguage Value) {
     return Row->Charset;
 }
 
+void ApplyLanguageFont(TControl* Control, TLanguage* Language) {
+    if (!Control || !Language) return;
+    TFont* Font = Control->GetFont();
+    if (Language->GetFontOverride()) {
+        Font->Assign(Language->GetFont());
+    } else {
+        Font->SetCharset(LanguageCharset(Language->GetLanguageIdent()));
+        const TLanguageRow* Row = FindRow(Language->GetLanguageIdent());
+        if (!Row->Face) throw Exception(UnrecognizedLanguage);
+        Font->SetName(Row->Face);
+        if (Font->GetSize() < Row->MinSize) Font->SetSize(Row->MinSize);
+    }
+    if (auto* Win = dynamic_cast<TWinControl*>(Control))
+        for (int I = 0; I < Win->GetControlCount(); ++I) ApplyLanguageFont(Win->GetControl(I), Language);
+}
+
 // ---------------------------------------------------------------------------
 // TTranslator
 KIT_REGISTER_CLASS(TTranslator) {
@@ -485,8 +506,128 @@ void TTranslator::TranslateLines(THnwlLanguage Source, TStrings* Lines, TStrings
     if (F) Result->Assign(F->Lines);
 }
 
+namespace {
+// Keeps a control hidden (and a label's automatic sizing off) while its texts
+// change, and gives both back on every way out.
+class TControlFreeze {
+public:
+    explicit TControlFreeze(TComponent* Component) : FControl(dynamic_cast<TControl*>(Component)) {
+        if (!FControl) return;
+        FVisible = FControl->GetVisible();
+        if (!dynamic_cast<TCustomForm*>(FControl) && !dynamic_cast<TImage*>(FControl)) FControl->SetVisible(false);
+        FLabel = dynamic_cast<TLabel*>(FControl);
+        if (FLabel) {
+            FAutoSize = FLabel->GetAutoSize();
+            FLabel->SetAutoSize(false);
+        }
+    }
+    ~TControlFreeze() {
+        if (!FControl) return;
+        try {
+            if (FLabel) FLabel->SetAutoSize(FAutoSize);
+            FControl->SetVisible(FVisible);
+            if (auto* Win = dynamic_cast<TWinControl*>(FControl)) Win->Realign();
+        } catch (...) {
+            // A destructor must not throw; the control keeps what it got.
+        }
+    }
+
+private:
+    TControl* FControl;
+    TLabel* FLabel = nullptr;
+    bool FVisible = false;
+    bool FAutoSize = false;
+};
+
+void TranslateItems(const TTranslator* Translator, THnwlLanguage Source, TStrings* Items) {
+    if (!Items) return;
+    for (int I = 0; I < Items->GetCount(); ++I) Items->Put(I, Translator->TranslateText(Source, Items->Get(I)));
+}
+}  // namespace
+
+void TTranslator::TranslateOne(THnwlLanguage Source, TComponent* Component) {
+    if (!Component) return;
+    TControlFreeze Freeze(Component);
+    bool Handled = false;
+    if (auto* L = dynamic_cast<TTranslateLabel*>(Component)) {
+        if (L->GetGLID() > 0) L->SetCaption(TranslateGLID(L->GetGLID(), L->GetCaption()));
+        Handled = L->GetGLID() != 0;
+    } else if (auto* B = dynamic_cast<TTranslateBitBtn*>(Component)) {
+        if (B->GetGLID() > 0) B->SetCaption(TranslateGLID(B->GetGLID(), B->GetCaption()));
+        Handled = B->GetGLID() != 0;
+    }
+    if (!Handled) {
+        for (const TPropInfo* P : GetStringPropList(Component->ClassType())) {
+            if (SameText(P->Name, "NAME") || !P->SetStr) continue;
+            String Value = P->GetStr(Component);
+            if (!Trim(Value).empty()) P->SetStr(Component, TranslateText(Source, Value));
+        }
+        if (auto* LB = dynamic_cast<TCustomListBox*>(Component))
+            TranslateItems(this, Source, LB->GetItems());
+        else if (auto* RG = dynamic_cast<TRadioGroup*>(Component))
+            TranslateItems(this, Source, RG->GetItems());
+    }
+    for (int I = 0; I < Component->GetComponentCount(); ++I) {
+        TComponent* Child = Component->GetComponent(I);
+        if (!dynamic_cast<TCustomForm*>(Child)) TranslateOne(Source, Child);
+    }
+}
+
+THnwlLanguage TTranslator::TranslateComponent(THnwlLanguage Source, TComponent* Component) {
+    if (!Component) return Source;
+    TranslateOne(Source, Component);
+    TLanguage* T = TargetLanguage();
+    return T && T->GetStrings()->GetCount() > 0 ? FTranslateIntoLanguage : Source;
+}
+
+namespace {
+class TLanguageSwitch {
+public:
+    TLanguageSwitch(THnwlLanguage& Field, THnwlLanguage Value) : FField(Field), FSaved(Field) { Field = Value; }
+    ~TLanguageSwitch() { FField = FSaved; }
+
+private:
+    THnwlLanguage& FField;
+    THnwlLanguage FSaved;
+};
+}  // namespace
+
+THnwlLanguage TTranslator::TranslateComponentInto(THnwlLanguage Source, THnwlLanguage Target,
+                                                  TComponent* Component) {
+    TLanguageSwitch Switch(FTranslateIntoLanguage, Target);
+    return TranslateComponent(Source, Component);
+}
+
+void TTranslator::ApplyFonts(TControl* Control, bool KeepTarget) {
+    if (!Control) return;
+    TLanguage* L = TargetLanguage();
+    if (!L) return;
+    if (L->GetStrings()->GetCount() == 0 && !KeepTarget) L = lgEnglish();
+    ApplyLanguageFont(Control, L);
+}
+
+void TTranslator::ApplyFontsOf(THnwlLanguage Language, TControl* Control, bool KeepTarget) {
+    TLanguageSwitch Switch(FTranslateIntoLanguage, Language);
+    ApplyFonts(Control, KeepTarget);
+}
+
 // ---------------------------------------------------------------------------
 String TranslateKitText(const String& Text) {
     return GlobalTranslator ? GlobalTranslator->TranslateText(hlEnglish, Text) : Text;
 }
 
+THnwlLanguage TranslateForm(THnwlLanguage Current, TComponent* Component) {
+    return GlobalTranslator ? GlobalTranslator->TranslateComponent(Current, Component) : Current;
+}
+
+THnwlLanguage TranslateFormInto(THnwlLanguage Current, THnwlLanguage Target, TComponent* Component) {
+    return GlobalTranslator ? GlobalTranslator->TranslateComponentInto(Current, Target, Component) : Current;
+}
+
+void ApplyFormFonts(TControl* Control, bool KeepTarget) {
+    if (GlobalTranslator) GlobalTranslator->ApplyFonts(Control, KeepTarget);
+}
+
+void ApplyFormFontsIn(THnwlLanguage Language, TControl* Control, bool KeepTarget) {
+    if (GlobalTranslator) GlobalTranslator->ApplyFontsOf(Language, Control, KeepTarget);
+}

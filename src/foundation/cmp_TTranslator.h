@@ -166,7 +166,11 @@ public:
     void TranslateLines(THnwlLanguage Source, TStrings* Lines, TStrings* Result) const;
     // Translates Component and everything it owns (forms aside); answers the
     // language its texts are in afterwards.
+    THnwlLanguage TranslateComponent(THnwlLanguage Source, TComponent* Component);
+    THnwlLanguage TranslateComponentInto(THnwlLanguage Source, THnwlLanguage Target, TComponent* Component);
     // Gives Control and its child controls the target language's fonts.
+    void ApplyFonts(TControl* Control, bool KeepTarget);
+    void ApplyFontsOf(THnwlLanguage Language, TControl* Control, bool KeepTarget);
 
     // The published language properties.
     TLanguage* lgChineseSimplified() const { return FLanguages[0]; }
@@ -192,6 +196,7 @@ public:
     TLanguage* lgVietnamese() const { return FLanguages[20]; }
 
 private:
+    void TranslateOne(THnwlLanguage Source, TComponent* Component);
     std::vector<TLanguage*> FLanguages;
     THnwlLanguage FTranslateIntoLanguage = hlUser;
 };
@@ -205,7 +210,12 @@ THnwlLanguage LangIdToLanguage(uint16_t LanguageId);
 // "Unrecognized language" for hlUser and unknown values.
 uint8_t LanguageCharset(THnwlLanguage Value);
 // The font rules of Language, over Control and its child controls.
+void ApplyLanguageFont(TControl* Control, TLanguage* Language);
 
 // An English text of the kit through the global translator; unchanged while
 // no translator exists.
 String TranslateKitText(const String& Text);
+THnwlLanguage TranslateForm(THnwlLanguage Current, TComponent* Component);
+THnwlLanguage TranslateFormInto(THnwlLanguage Current, THnwlLanguage Target, TComponent* Component);
+void ApplyFormFonts(TControl* Control, bool KeepTarget);
+void ApplyFormFontsIn(THnwlLanguage Language, TControl* Control, bool KeepTarget);
