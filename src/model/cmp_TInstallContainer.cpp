@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "Forms.h"
 #include "routines_API.h"
+#include "routines_Components.h"
 #include "routines_Strings.h"
 #include "uArchiveLayout.h"
 
@@ -75,8 +77,7 @@ T* StandardSpecifier() {
 }
 
 bool IsFormOwner(TComponent* Owner) {
-    static const TClass FormClass = GetClass("TCustomForm");
-    return Owner && FormClass && Owner->InheritsFrom(FormClass);
+    return dynamic_cast<TCustomForm*>(Owner) != nullptr;
 }
 
 OSSet InitialOS() {
@@ -478,17 +479,6 @@ String TFileRelated::LocalFileKey() const {
     return AddBackslash(InstallRegKey) + GetName();
 }
 
-bool TFileRelated::ReadLocalFile(String& Path) {
-    Path.clear();
-    if (Trim(GetName()).empty()) return false;
-    // The per-setup record is read with the registry routines.
-    return false;
-}
-
-void TFileRelated::StoreLocalFile(const String& Path) {
-    if (Trim(GetName()).empty() || Trim(Path).empty()) return;
-}
-
 String TFileRelated::NetRootFolder() {
     TComponent* Location = FindNetLocation(this);
     if (!Location) throw IEFileRel_NoNetLocation("Could not find a net install location for %s", {GetName()});
@@ -695,11 +685,19 @@ void TFileContainer::DoInformationEventControl(TObject* Sender, int Code, TObjec
 }
 
 namespace {
-// The screen cursor is set to the hourglass while a container works; the
-// class library's screen object keeps it.
+// The screen cursor is the hourglass while a container works and is put
+// back as it was on every way out.
 struct THourGlass {
-    THourGlass() {}
-    ~THourGlass() {}
+    THourGlass() {
+        if (Screen) {
+            FSaved = Screen->GetCursor();
+            Screen->SetCursor(crHourGlass);
+        }
+    }
+    ~THourGlass() {
+        if (Screen) Screen->SetCursor(FSaved);
+    }
+    TCursor FSaved = crDefault;
 };
 }  // namespace
 
@@ -944,10 +942,7 @@ void TpsFileContainer::SetName(const String& NewName) {
         TComponent* Other = Owner ? Owner->FindComponent(NewName) : nullptr;
         if (!Other || Other == this) return;   // the name stays as it was
         ++NameClashCounter;
-        const String Base = "nameClash" + IntToStr(NameClashCounter);
-        String Free = Base;
-        for (int N = 1; Owner->FindComponent(Free); ++N) Free = Base + IntToStr(N);
-        Other->SetName(Free);
+        SetUniqueComponentName(Other, "nameClash" + IntToStr(NameClashCounter));
         inherited::SetName(NewName);
     }
 }

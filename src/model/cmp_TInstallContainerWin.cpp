@@ -1,12 +1,37 @@
-// The file object's questions to the platform: the attributes of its source
-// file and whether the file declares itself self-registering.
+// The object model's questions to the platform: the "LocalFile" record of a
+// downloaded archive, the attributes of a file object's source file and
+// whether that file declares itself self-registering.
 #include <windows.h>
 
 #include <cstdio>
 #include <vector>
 
+#include "cmp_THnwlRegistry.h"
 #include "cmp_TInstallContainer.h"
 #include "routines_FileSystem.h"
+#include "routines_Registry.h"
+
+bool TFileRelated::ReadLocalFile(String& Path) {
+    Path.clear();
+    if (Trim(GetName()).empty()) return false;
+    const String Value = ReadRegistryString(rrLocalMachine, LocalFileKey(), "LocalFile", "");
+    if (Trim(Value).empty() || !FileExists(Value)) return false;
+    Path = Value;
+    return true;
+}
+
+void TFileRelated::StoreLocalFile(const String& Path) {
+    if (Trim(GetName()).empty() || Trim(Path).empty()) return;
+    ThnwlRegistry Registry;
+    Registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!Registry.OpenKey(LocalFileKey(), true)) return;
+    try {
+        Registry.WriteString("LocalFile", Path);
+    } catch (...) {
+        // the next start downloads again
+    }
+    Registry.CloseKey();
+}
 
 void TCustomInstallFile::ReadSourceAttributes(const String& Path) {
     SECURITY_ATTRIBUTES Security{};
