@@ -431,6 +431,7 @@ KIT_REGISTER_CLASS(TGroupBox) { R.Prop("Caption", &TGroupBox::GetCaption, &TGrou
 
 KIT_REGISTER_CLASS(TCustomListBox) {
     R.Prop("BorderStyle", &TCustomListBox::GetBorderStyle, &TCustomListBox::SetBorderStyle, bsSingle);
+    R.Prop("ItemHeight", &TCustomListBox::GetItemHeight, &TCustomListBox::SetItemHeight, 13);
     R.Prop("ItemIndex", &TCustomListBox::GetItemIndex, &TCustomListBox::SetItemIndex, -1);
     R.Prop("Items", &TCustomListBox::GetItems, &TCustomListBox::SetItems);
     R.Prop("Sorted", &TCustomListBox::GetSorted, &TCustomListBox::SetSorted, false);

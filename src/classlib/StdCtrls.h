@@ -180,6 +180,8 @@ public:
     TBorderStyle GetBorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle V) { FBorderStyle = V; }
     void Clear() { FItems->Clear(); }
+    int GetItemHeight() const { return FItemHeight; }
+    void SetItemHeight(int V) { FItemHeight = V; }
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -193,6 +195,7 @@ private:
     int FItemIndex = -1;
     bool FSorted = false;
     TBorderStyle FBorderStyle = bsSingle;
+    int FItemHeight = 13;
 };
 
 class TListBox : public TCustomListBox {

@@ -192,16 +192,22 @@ std::vector<std::string> GetListItems(HWND W) {
     if (!SendMessageTimeoutA(W, CountMsg, 0, 0, SMTO_ABORTIFHUNG, kSendTimeout, &Count)) return Items;
     if (static_cast<LONG_PTR>(Count) < 0) return Items;
     for (DWORD_PTR I = 0; I < Count; ++I) {
+        // Asked in UTF-16 and converted here: the ANSI form of these
+        // messages does not come back converted between processes.
         DWORD_PTR Len = 0;
-        SendMessageTimeoutA(W, LenMsg, I, 0, SMTO_ABORTIFHUNG, kSendTimeout, &Len);
+        SendMessageTimeoutW(W, LenMsg, I, 0, SMTO_ABORTIFHUNG, kSendTimeout, &Len);
         if (static_cast<LONG_PTR>(Len) < 0) Len = 0;
-        std::string Buf(Len + 1, '\0');
+        std::wstring Buf(Len + 1, L'\0');
         DWORD_PTR Got = 0;
-        SendMessageTimeoutA(W, TextMsg, I, reinterpret_cast<LPARAM>(Buf.data()), SMTO_ABORTIFHUNG,
+        SendMessageTimeoutW(W, TextMsg, I, reinterpret_cast<LPARAM>(Buf.data()), SMTO_ABORTIFHUNG,
                             kSendTimeout, &Got);
         if (static_cast<LONG_PTR>(Got) < 0) Got = 0;
         Buf.resize(std::min<size_t>(Got, Len));
-        Items.push_back(Buf);
+        std::string A(Buf.size() * 2 + 1, '\0');
+        int N = WideCharToMultiByte(CP_ACP, 0, Buf.data(), static_cast<int>(Buf.size()), A.data(),
+                                    static_cast<int>(A.size()), nullptr, nullptr);
+        A.resize(N > 0 ? N : 0);
+        Items.push_back(A);
     }
     return Items;
 }
