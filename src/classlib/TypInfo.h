@@ -395,8 +395,9 @@ private:
                         Set(Setter, static_cast<T*>(O), Typed);
                     };
             } else {
-                // Strings and nested objects: the setter assigns; without one the value is assigned into the object.
-                if constexpr (HasSetter)
+                // Strings and nested objects: a setter function assigns; without one (or with the
+                // field itself as setter) the value is assigned into the object the property holds.
+                if constexpr (HasSetter && !std::is_member_object_pointer_v<S>)
                     P.SetObj = [Setter, N = P.Name](TObject* O, TObject* X) {
                         C* Typed = dynamic_cast<C*>(X);
                         if (X && !Typed) RaiseWrongClass(N, X);
