@@ -4,6 +4,7 @@
 
 #include "Classes.h"
 #include "cmp_TTranslator.h"
+#include "StoredForm.h"
 #include "exceptions_Harnwell.h"
 
 namespace {
@@ -187,6 +188,51 @@ TEST_F(TranslatorTest, LanguageChangeEvent) {
     EXPECT_EQ(Calls, 1);
     EXPECT_EQ(Sender, T.get());
     EXPECT_EQ(T->GetTranslateIntoLanguage(), hlGerman);
+}
+
+TEST(TranslatorLanguages, StoredLanguagesAreReadLineByLine) {
+    TObjectPtr<TComponent> Root(New<TComponent>(nullptr));
+    ReadRootComponent(Root.get(),
+                      "object Root: TComponent\n"
+                      "  object MainTranslator: TTranslator\n"
+                      "    lgEnglish.Strings.Strings = ( '1;Hello' '#2;' 'Two lines' 'of text' '#' )\n"
+                      "    lgFrench.Font.Name = 'Arial'\n"
+                      "    lgFrench.Font.Height = -13\n"
+                      "    lgFrench.FontOverride = True\n"
+                      "    lgFrench.Strings.Strings = ( '1;Bonjour' )\n"
+                      "    TranslateIntoLanguage = hlFrench\n"
+                      "  end\n"
+                      "end\n");
+    auto* T = dynamic_cast<TTranslator*>(Root->FindComponent("MainTranslator"));
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(GlobalTranslator, T);
+    EXPECT_EQ(T->GetTranslateIntoLanguage(), hlFrench);
+    EXPECT_EQ(T->lgEnglish()->GetStringCount(), 1);
+    EXPECT_EQ(T->lgEnglish()->GetMemoCount(), 1);
+    EXPECT_EQ(T->lgFrench()->GetFont()->GetName(), "Arial");
+    EXPECT_EQ(T->lgFrench()->GetFont()->GetHeight(), -13);
+    EXPECT_TRUE(T->lgFrench()->GetFontOverride());
+    EXPECT_EQ(TranslateKitText("Hello"), "Bonjour");
+    Root.reset();
+    EXPECT_EQ(GlobalTranslator, nullptr);
+
+    // A bad line fails the loading with the parser's message; nothing is left.
+    TObjectPtr<TComponent> Bad(New<TComponent>(nullptr));
+    try {
+        ReadRootComponent(Bad.get(),
+                          "object Bad: TComponent\n"
+                          "  object MainTranslator: TTranslator\n"
+                          "    lgGerman.Strings.Strings = ( '1;Eins' 'zwei' )\n"
+                          "  end\n"
+                          "end\n");
+        FAIL() << "no failure";
+    } catch (Exception& E) {
+        EXPECT_NE(E.Message.find("The 1'th string (zwei) does not have the proper format of GLID;Text or .GLID;"),
+                  String::npos)
+            << E.Message;
+    }
+    EXPECT_EQ(Bad->GetComponentCount(), 0);
+    EXPECT_EQ(GlobalTranslator, nullptr);
 }
 
 }  // namespace
