@@ -521,48 +521,13 @@ void TStrings::SaveToStream(TStream& Stream) {
     Stream.WriteBuffer(S.data(), static_cast<int32_t>(S.size()));
 }
 
-// A small file stream of our own for the string lists' file operations.
-namespace {
-class TStringsFile : public TStream {
-public:
-    TStringsFile(const String& FileName, bool Create) {
-        H = Create ? CreateFileA(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr)
-                   : CreateFileA(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (H == INVALID_HANDLE_VALUE) {
-            if (Create) throw EFCreateError("Cannot create file \"" + FileName + "\"");
-            throw EFOpenError("Cannot open file \"" + FileName + "\"");
-        }
-    }
-    ~TStringsFile() override { CloseHandle(H); }
-    int32_t Read(void* Buffer, int32_t Count) override {
-        DWORD N = 0;
-        return ReadFile(H, Buffer, static_cast<DWORD>(Count), &N, nullptr) ? static_cast<int32_t>(N) : 0;
-    }
-    int32_t Write(const void* Buffer, int32_t Count) override {
-        DWORD N = 0;
-        return WriteFile(H, Buffer, static_cast<DWORD>(Count), &N, nullptr) ? static_cast<int32_t>(N) : 0;
-    }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        LARGE_INTEGER D, R;
-        D.QuadPart = Offset;
-        if (!SetFilePointerEx(H, D, &R, static_cast<DWORD>(Origin))) return -1;
-        return R.QuadPart;
-    }
-
-private:
-    HANDLE H;
-};
-}  // namespace
-
 void TStrings::LoadFromFile(const String& FileName) {
-    TStringsFile F(FileName, false);
+    TFileStream F(FileName, fmOpenRead | fmShareDenyWrite);
     LoadFromStream(F);
 }
 
 void TStrings::SaveToFile(const String& FileName) {
-    TStringsFile F(FileName, true);
+    TFileStream F(FileName, fmCreate);
     SaveToStream(F);
 }
 
