@@ -4,6 +4,7 @@
 #include "exceptions_Harnwell.h"
 #include "routines_API.h"
 #include "routines_ExpandPaths.h"
+#include "routines_Registry.h"
 #include "routines_Strings.h"
 
 TPathSpecifierList* PathSpecifierList = nullptr;
@@ -162,7 +163,7 @@ KIT_SPECIFIER_BASICS(TpsWindow, "psWindow", "Path of the Windows directory", "Wi
 #undef KIT_SPECIFIER_BASICS
 
 String TpsBDEDLL::GetPath(TComponent*) {
-    const String Path = GetListItem(ReadRegistryText(rrLocalMachine, "\\Software\\Borland\\Database Engine",
+    const String Path = GetListItem(ReadRegistryString(rrLocalMachine, "\\Software\\Borland\\Database Engine",
                                                        "DLLPath", ""),
                                     1, ';');
     if (!Path.empty()) return Path;

@@ -3,44 +3,15 @@
 #include "cmp_TTranslator.h"
 #include "exceptions_Harnwell.h"
 #include "routines_API.h"
-#include <windows.h>
+#include "routines_Registry.h"
 #include "routines_Strings.h"
 
 const char* const ShellFoldersKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char* const CurrentVersionKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
-String ReadRegistryText(TRegistryRoot Root, const String& Key, const String& Name, const String& Default) {
-    HKEY RootKey = HKEY_CURRENT_USER;
-    switch (Root) {
-    case rrClassesRoot: RootKey = HKEY_CLASSES_ROOT; break;
-    case rrCurrentConfig: RootKey = HKEY_CURRENT_CONFIG; break;
-    case rrCurrentUser: RootKey = HKEY_CURRENT_USER; break;
-    case rrDynData: RootKey = HKEY_DYN_DATA; break;
-    case rrLocalMachine: RootKey = HKEY_LOCAL_MACHINE; break;
-    case rrUsers: RootKey = HKEY_USERS; break;
-    }
-    const String Path = (!Key.empty() && Key[0] == '\\') ? Key.substr(1) : Key;
-    HKEY Handle = nullptr;
-    if (RegOpenKeyExA(RootKey, Path.c_str(), 0, KEY_READ, &Handle) != ERROR_SUCCESS) return Default;
-    String Result = Default;
-    DWORD Type = 0, Size = 0;
-    if (RegQueryValueExA(Handle, Name.c_str(), nullptr, &Type, nullptr, &Size) == ERROR_SUCCESS &&
-        (Type == REG_SZ || Type == REG_EXPAND_SZ)) {
-        String Data(Size, '\0');
-        if (RegQueryValueExA(Handle, Name.c_str(), nullptr, &Type, reinterpret_cast<BYTE*>(&Data[0]), &Size) ==
-            ERROR_SUCCESS) {
-            Data.resize(Size);
-            while (!Data.empty() && Data.back() == '\0') Data.pop_back();
-            Result = Data;
-        }
-    }
-    RegCloseKey(Handle);
-    return Result;
-}
-
 namespace {
 String ShellFolder(const char* Name, const String& Default) {
-    return RemoveBackslash(ReadRegistryText(rrCurrentUser, ShellFoldersKey, Name, Default));
+    return RemoveBackslash(ReadRegistryString(rrCurrentUser, ShellFoldersKey, Name, Default));
 }
 String CurrentDrive() { return ExtractFileDrive(GetCurrentDir()); }
 }  // namespace
@@ -53,12 +24,12 @@ String GetDesktopDir() { return ShellFolder("Desktop", AddBackslash(GetWindowsDi
 String GetStartupMenuDir() { return ShellFolder("Startup", AddBackslash(GetWindowsDir()) + "Startup"); }
 
 String GetProgramFilesDir() {
-    return RemoveBackslash(ReadRegistryText(rrLocalMachine, CurrentVersionKey, "ProgramFilesDir",
+    return RemoveBackslash(ReadRegistryString(rrLocalMachine, CurrentVersionKey, "ProgramFilesDir",
                                               AddBackslash(CurrentDrive()) + "Program Files"));
 }
 
 String GetCommonFilesDir() {
-    return RemoveBackslash(ReadRegistryText(rrLocalMachine, CurrentVersionKey, "CommonFilesDir",
+    return RemoveBackslash(ReadRegistryString(rrLocalMachine, CurrentVersionKey, "CommonFilesDir",
                                               AddBackslash(CurrentDrive()) + "Program Files\\Common Files"));
 }
 

@@ -6,7 +6,6 @@
 // default is used.
 #pragma once
 #include "SysUtils.h"
-#include "types_Harnwell.h"
 
 class TInstallObject;
 
@@ -30,10 +29,6 @@ String GetCommonFilesDir();
 // and common files folders (both absolute, below their roots).
 extern const char* const ShellFoldersKey;
 extern const char* const CurrentVersionKey;
-
-// A string value of the registry (Key absolute below Root); Default when
-// the key or the value is missing or cannot be read. Never raises.
-String ReadRegistryText(TRegistryRoot Root, const String& Key, const String& Name, const String& Default);
 
 // Replaces the codes %a %b %c %d %f %i %m %p %s %w (either case) by the
 // folders they name, without trailing backslash, and %% by "%"; a "%"
