@@ -254,9 +254,13 @@ TLanguage::~TLanguage() {
     FStrings->Free();
 }
 
-void TLanguage::SetFont(TFont* Value) { FFont->Assign(Value); }
+void TLanguage::SetFont(TFont* Value) {
+    if (Value) FFont->Assign(Value);
+}
 
-void TLanguage::SetStrings(TStrings* Value) { FStrings->Assign(Value); }
+void TLanguage::SetStrings(TStrings* Value) {
+    if (Value) FStrings->Assign(Value);
+}
 
 void TLanguage::ClearElements() {
     for (TLanguageMemo* M : FMemoElements) M->Free();
