@@ -947,6 +947,16 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 
+void TComponent::DefineProperties(TFiler* Filer) {
+    auto Word = [](TReader& R) { return static_cast<uint32_t>(R.ReadInteger()) & 0xFFFFu; };
+    Filer->DefineProperty("Left", [this, Word](TReader& R) {
+        FDesignInfo = static_cast<int32_t>((static_cast<uint32_t>(FDesignInfo) & 0xFFFF0000u) | Word(R));
+    }, {}, (FDesignInfo & 0xFFFF) != 0);
+    Filer->DefineProperty("Top", [this, Word](TReader& R) {
+        FDesignInfo = static_cast<int32_t>((static_cast<uint32_t>(FDesignInfo) & 0xFFFFu) | (Word(R) << 16));
+    }, {}, (static_cast<uint32_t>(FDesignInfo) >> 16) != 0);
+}
+
 void TComponent::SetDesigning(bool Value, bool SetChildren) {
     SetComponentStateItem(csDesigning, Value);
     if (SetChildren)

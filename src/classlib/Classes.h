@@ -407,6 +407,11 @@ public:
 
     void SetDesigning(bool Value, bool SetChildren = true);
     String GetNamePath() const override { return FName; }
+    // Where the designer shows a component without a window: low word left, high word top.
+    // Kept in the stored form as the extra values "Left" and "Top".
+    int32_t GetDesignInfo() const { return FDesignInfo; }
+    void SetDesignInfo(int32_t Value) { FDesignInfo = Value; }
+    void DefineProperties(TFiler* Filer) override;
 
 protected:
     friend class TStoredFormLoader;
@@ -424,6 +429,7 @@ protected:
     TComponent* FOwner = nullptr;
     String FName;
     int FTag = 0;
+    int32_t FDesignInfo = 0;
     TComponentState FComponentState;
 
 private:

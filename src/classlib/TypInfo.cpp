@@ -233,9 +233,10 @@ std::vector<const TPropInfo*> GetPropList(TClass AClass, TPropKinds Kinds, bool 
     if (AClass)
         for (const TPropInfo& P : AClass->Props)
             if (Kinds.Contains(P.Kind)) L.push_back(&P);
-    if (SortByName)
-        std::stable_sort(L.begin(), L.end(),
-                         [](const TPropInfo* A, const TPropInfo* B) { return CompareTextLocale(A->Name, B->Name) < 0; });
+    if (SortByName)   // names are identifiers: ordered by their characters, A to Z ignoring case
+        std::stable_sort(L.begin(), L.end(), [](const TPropInfo* A, const TPropInfo* B) {
+            return UpperAscii(A->Name) < UpperAscii(B->Name);
+        });
     return L;
 }
 

@@ -163,6 +163,8 @@ const char* const FullForm = R"(object TestForm: TTestForm
   end
   object Widget2: TWidget
     Caption = 'two'
+    Left = 16
+    Top = 24
   end
 end
 )";
@@ -223,6 +225,7 @@ TEST_F(StoredFormTest, ReadsEveryPropertyKind) {
     W->FOnQuery(W, Allow);
     EXPECT_FALSE(Allow);
     EXPECT_EQ(Form->Widget2->FCaption, "two");
+    EXPECT_EQ(Form->Widget2->GetDesignInfo(), (24 << 16) | 16);   // a component's designer position
 
     // Loaded: the root first, then in creation order, after the references were fixed.
     EXPECT_EQ(Log, (std::vector<String>{"form:loaded", "Widget1:Widget2", "Child1:Widget1", "Widget2:-"}));
