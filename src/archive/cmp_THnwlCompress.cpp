@@ -1,6 +1,7 @@
 #include "cmp_THnwlCompress.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "Forms.h"
@@ -17,9 +18,18 @@ static const char* const SCannotOpen = "Cannot open the file %s";
 static const char* const SAborted = "Operation aborted by user";
 static const char* const SCompareFailed = "Error comparing file versions in THnwlCompress";
 
-// Keeps the windows responsive during long operations.
+// Keeps the windows responsive during long operations. Looking for messages
+// is a round trip to the window system that costs as much as inflating a
+// block, so at a progress point pending messages are handled when 5 ms or
+// more have passed since they were last handled: the windows still answer
+// at once to the eye, and Abort is still tested at every point.
 static void ProcessPendingMessages() {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point Last;
+    Clock::time_point Now = Clock::now();
+    if (Last != Clock::time_point() && Now - Last < std::chrono::milliseconds(5)) return;
     if (Application) Application->ProcessMessages();
+    Last = Clock::now();
 }
 
 // A folder with a backslash appended when it is not empty and lacks one.
@@ -44,6 +54,10 @@ void TFileHeader::SetFromFile(const String& Entry) {
     THandle H = FileOpen(Path, fmOpenRead | fmShareDenyNone);
     if (H == InvalidFileHandle) throw EHnwlCompress(SCannotOpen, {FileName()});
     int32_t Age = FileGetDate(H);
+    // Only executable images (they all begin with "MZ") carry version
+    // resources; the others need not be handed to the platform's reader.
+    char Magic[2] = {0, 0};
+    bool Image = FileRead(H, Magic, 2) == 2 && Magic[0] == 'M' && Magic[1] == 'Z';
     int64_t Size = FileSeek(H, 0, 2);
     FileClose(H);
     Rec.FileDate = 0;
@@ -55,7 +69,7 @@ void TFileHeader::SetFromFile(const String& Entry) {
         }
     }
     Rec.FileSize = static_cast<int32_t>(Size < 0 ? 0 : Size);
-    SetVersion(FileVersionOf(FileName()));
+    SetVersion(FileVersionOf(FileName(), Image));
 }
 
 void TFileHeader::ReadFromStream(TStream& Stream) {
@@ -156,12 +170,22 @@ void TFileHeaders::LoadFromStream(TStream& Stream, int32_t Start) {
     // the file is corrupt (and would otherwise run on without end).
     int64_t Room = Stream.GetSize() - Start - PrefixSize;
     if (Room < 0 || N > Room / HeaderSize) throw EHnwlCompress(SCorruptHeaders);
+    // Headers of small entries lie close together: they are read through a
+    // window of the file, which is moved only when a header lies outside it.
+    std::vector<uint8_t> Window(8192);
+    int64_t WindowPos = -1, WindowLen = 0;
     int64_t Pos = static_cast<int64_t>(Start) + PrefixSize;
     for (int32_t I = 0; I < N; ++I) {
-        Stream.Seek(Pos, soBeginning);
+        if (WindowPos < 0 || Pos < WindowPos || Pos + HeaderSize > WindowPos + WindowLen) {
+            Stream.Seek(Pos, soBeginning);
+            WindowPos = Pos;
+            WindowLen = std::max<int32_t>(0, Stream.Read(Window.data(), static_cast<int32_t>(Window.size())));
+        }
         TFileHeader* H = New<TFileHeader>();
         try {
-            H->ReadFromStream(Stream);
+            if (Pos + HeaderSize > WindowPos + WindowLen) throw EHnwlCompress(SCorruptHeaders);
+            std::memcpy(&H->Rec, Window.data() + (Pos - WindowPos), HeaderSize);
+            H->FromArchive = true;
         } catch (...) {
             H->Free();
             throw;

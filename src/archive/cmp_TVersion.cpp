@@ -114,6 +114,11 @@ void TVersionResource::SetFileName(const String& Value) {
     ReadVersionInfo();
 }
 
+void TVersionResource::SetFileNameWithoutResource(const String& Value) {
+    FFileName = Value;
+    FVersionInfo->Clear();
+}
+
 void TVersionResource::SetLanguage(TVersionLanguage Value) {
     FLanguage = Value;
     ReadVersionInfo();
@@ -222,9 +227,12 @@ static TVersionResource* Reader() {
     return VersionResource;
 }
 
-String FileVersionOf(const String& FileName) {
+String FileVersionOf(const String& FileName, bool MayHaveResource) {
     TVersionResource* V = Reader();
-    V->SetFileName(FileName);
+    if (MayHaveResource)
+        V->SetFileName(FileName);
+    else
+        V->SetFileNameWithoutResource(FileName);
     return V->GetVersionInfo()->FileVersion;
 }
 

@@ -73,6 +73,9 @@ public:
 
     const String& GetFileName() const { return FFileName; }
     void SetFileName(const String& Value);
+    // For a file known to hold no version resource (not an executable
+    // image): stores the name and empties the texts, as a read would.
+    void SetFileNameWithoutResource(const String& Value);
     TVersionLanguage GetLanguage() const { return FLanguage; }
     void SetLanguage(TVersionLanguage Value);
     TCharacterSet GetCharacterSet() const { return FCharacterSet; }
@@ -100,5 +103,6 @@ private:
 // The one version reader of the program; created when the module starts.
 extern TVersionResource* VersionResource;
 
-// The version text of a file through VersionResource (empty without a resource).
-String FileVersionOf(const String& FileName);
+// The version text of a file through VersionResource (empty without a
+// resource); MayHaveResource false says the file is no executable image.
+String FileVersionOf(const String& FileName, bool MayHaveResource = true);

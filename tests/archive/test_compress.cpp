@@ -155,7 +155,9 @@ TEST_F(CompressTest, AppendingKeepsOldHeadersAndNumbersFromOne) {
     size_t At = 5;
     for (int I = 0; I < 5; ++I) {
         int Number = I < 3 ? I + 1 : I - 2;
-        if (I == 3) EXPECT_EQ(At, Before.size()) << "the third old NextHeader names the first new header";
+        if (I == 3) {
+            EXPECT_EQ(At, Before.size()) << "the third old NextHeader names the first new header";
+        }
         At = CheckHeader(A, At, Number, Files[I], ReadBytes(Files[I]), DosAge(Files[I]), I < 3 ? 7 : 8, "");
     }
     EXPECT_EQ(At, A.size());

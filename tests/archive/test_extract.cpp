@@ -157,7 +157,9 @@ TEST_F(ExtractTest, OverwriteRulesOnExistingTargets) {
         EXPECT_EQ(ReadBytes(T), K.Written ? Archived : Before);
         EXPECT_EQ(Replaced, K.Written ? 1 : 0);
         EXPECT_EQ(DoneStatuses, 1);
-        if (!K.Written) EXPECT_EQ(Statuses, 1) << "one status with Done set";
+        if (!K.Written) {
+            EXPECT_EQ(Statuses, 1) << "one status with Done set";
+        }
     }
 
     // A date comparison that cannot open the existing file fails.
@@ -262,7 +264,9 @@ TEST_F(ExtractTest, DamagedStreamsAndTrailingBytes) {
         L->Add(Names[0]);
         R->SetFilesToProcess(L.get());
         EXPECT_EQ(MessageOf([&] { R->Extract(); }), K.Message);
-        if (K.Message.empty()) EXPECT_EQ(ReadBytes(Path("out_trailing\\a.txt")), Data);
+        if (K.Message.empty()) {
+            EXPECT_EQ(ReadBytes(Path("out_trailing\\a.txt")), Data);
+        }
         EXPECT_EQ(R->GetAbort(), !K.Message.empty());
     }
 }
