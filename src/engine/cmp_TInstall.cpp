@@ -1,0 +1,492 @@
+#include "cmp_TInstall.h"
+#include <windows.h>
+#include <cstring>
+#include "Forms.h"
+#include "Graphics.h"
+#include "cmp_TProgramLauncher.h"
+#include "cmp_TTranslator.h"
+#include "exceptions_Harnwell.h"
+#include "routines_Components.h"
+#include "routines_Strings.h"
+
+const char* const InstallSwitchLetters = "bfderscn";
+
+TCommandLineSource InstallCommandLineSource = [] { return String(GetCommandLineA()); };
+
+namespace {
+
+const char* const SInvalidParameter =
+    "Invalid parameter <%s>. Valid command line parameters are: -b (Build), -d (Debug), -f (Transfer to floppies), "
+    "-e (Called by self-extractor), -r (After reboot)";
+
+// The operations whose bodies belong to the install run, the restart
+// handling, the build and the floppy transfer refuse to run until those
+// exist, rather than pretend to have done their work.
+[[noreturn]] void NotAvailable(const char* What) {
+    throw IEInstall("%s is not available yet in this program", {What});
+}
+
+// Whether the application has been asked to terminate: the request is a
+// quit message waiting in the thread's queue until the loop reads it.
+bool TerminateRequested() {
+    if (Application && Application->GetTerminated()) return true;
+    MSG Msg;
+    return PeekMessageA(&Msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The command line
+std::vector<String> SplitCommandLine(const String& CommandLine) {
+    std::vector<String> Items;
+    const char* P = CommandLine.c_str();
+    for (;;) {
+        for (;;) {
+            while (*P && static_cast<unsigned char>(*P) <= ' ') ++P;
+            if (P[0] == '"' && P[1] == '"')
+                P += 2;
+            else
+                break;
+        }
+        if (!*P) break;
+        String Item;
+        while (static_cast<unsigned char>(*P) > ' ') {
+            if (*P == '"') {
+                ++P;
+                while (*P && *P != '"') Item += *P++;
+                if (*P) ++P;
+            } else {
+                Item += *P++;
+            }
+        }
+        Items.push_back(Item);
+    }
+    if (!Items.empty()) Items.erase(Items.begin());   // the program itself
+    return Items;
+}
+
+void ParseInstallArguments(const std::vector<String>& Arguments, TInstallSwitches& Switches,
+                           TParameterContentArray& Values) {
+    Switches = TInstallSwitches();
+    Values.fill(String());
+    for (const String& Arg : Arguments) {
+        if (Arg.size() < 2 || (Arg[0] != '-' && Arg[0] != '*')) throw IException(SInvalidParameter, {Arg});
+        char Letter = Arg[1];
+        if (Letter >= 'A' && Letter <= 'Z') Letter = char(Letter - 'A' + 'a');
+        const char* Found = std::strchr(InstallSwitchLetters, Letter);
+        if (!Found || Letter == '\0') {
+            if (Arg[0] == '-') throw IException(SInvalidParameter, {Arg});
+            continue;   // "*TODISK" and the like
+        }
+        const int Index = static_cast<int>(Found - InstallSwitchLetters);
+        Switches.Include(static_cast<TInstallSwitch>(Index));
+        Values[Index] = Arg.substr(2);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+TCustomInstall::TCustomInstall(TComponent* AOwner) : TInstallRoot(AOwner) {
+    FInstallTypes = TInstallTypeSet{itFull};
+    FSwitches = TInstallSwitches();
+    FSwitchValues.fill(String());
+    if (CurrentInstall)
+        throw IEInstall("The TInstall component does not currently support the use of 2 TInstall components in the "
+                        "same project");
+    if (!dynamic_cast<TCustomForm*>(AOwner))
+        throw IEInstall("The owner of the TInstall component must be of class TCustomForm or TForm");
+    FSavedOnActivate = nullptr;
+    FFiresAfterInstallObjects = false;
+
+    FBuildInfo = New<TBuildInfo>();
+    FPasswordInfo = New<TPasswordInfo>(this);
+    FInformation = New<TInstallInformation>();
+    FRegistrationInformation = New<TRegistrationInformation>();
+    FWin2KExtendedInformation = New<TControlPanelExtensionInformation>();
+    FDialogThemeBitmap = New<TPicture>();
+    FPresetupFiles = New<TStringList>();
+    HINSTANCE Program = GetModuleHandleA(nullptr);
+    if (FindResourceA(Program, "INSTALLTHEME1", MAKEINTRESOURCEA(2) /* RT_BITMAP */)) {
+        try {
+            FDialogThemeBitmap->GetBitmap()->LoadFromResourceName(Program, "INSTALLTHEME1");
+        } catch (Exception&) {
+            FDialogThemeBitmap->Clear();   // an unreadable theme leaves the pages without it
+        }
+    }
+
+    FAutoMaximizeWindow = true;
+    FHideMainForm = false;
+    FDistributeType = dtTraditional;
+    FNoUninstall = false;
+    FReboot = false;
+    FRunAutomatic = true;
+    FUseLoadingProgram = true;
+    FDestDir = "\\MyApplication";
+    FDescription = "TInstall component";
+    // The two specifiers are looked up among the standard ones; a form
+    // without them cannot hold an install.
+    FDestDirType = StandardPathSpecList->FindByClass<TpsProgramFiles>();
+    FArchiveFileType = StandardPathSpecList->FindByClass<TpsMainArchiveFile>();
+    FArchiveFile.clear();
+    CurrentInstall = this;
+
+    if (::IsDesigning(AOwner)) {
+        bool HasTranslator = false;
+        for (int I = 0; I < AOwner->GetComponentCount(); ++I)
+            if (dynamic_cast<TTranslator*>(AOwner->GetComponent(I))) HasTranslator = true;
+        if (!HasTranslator) {
+            FDesignTranslator = New<TTranslator>(AOwner);
+            SetUniqueComponentName(FDesignTranslator, "MainTranslator");
+        }
+    } else if (Application) {
+        Application->OnException = [this](TObject* Sender, Exception& E) { HandleException(Sender, E); };
+        FOwnsExceptionHandler = true;
+    }
+}
+
+TCustomInstall::~TCustomInstall() {
+    if (CurrentInstall == this) CurrentInstall = nullptr;
+    FreeAndNil(FBuildInfo);
+    FreeAndNil(FPasswordInfo);
+    FreeAndNil(FInformation);
+    FreeAndNil(FRegistrationInformation);
+    FreeAndNil(FWin2KExtendedInformation);
+    FreeAndNil(FDialogThemeBitmap);
+    FreeAndNil(FPresetupFiles);
+}
+
+void TCustomInstall::BeforeDestruction() {
+    if (OnDestroying) OnDestroying(this);
+    if (!::IsDesigning(this) && FMainForm && !FMainForm->IsDestroying() && FSavedOnActivate &&
+        dynamic_cast<TForm*>(FMainForm))
+        FMainForm->OnActivate = FSavedOnActivate;
+    if (CurrentInstall == this) CurrentInstall = nullptr;
+    // The handler captures this component: it must not outlive it.
+    if (FOwnsExceptionHandler && Application) Application->OnException = nullptr;
+    FOwnsExceptionHandler = false;
+    if (FCleanupBatchPending) {
+        FCleanupBatchPending = false;
+        // The program is ending: a batch file that cannot be started leaves
+        // the copy behind, and nothing is left to report it to.
+        try {
+            TObjectPtr<TProgramLauncher> Launcher(New<TProgramLauncher>(nullptr));
+            Launcher->FileName = FCleanupBatchFile;
+            Launcher->ShowMode = smHide;
+            Launcher->Parameters.clear();
+            Launcher->Launch();
+        } catch (Exception&) {
+        }
+    }
+    SetMainForm(nullptr);
+    inherited::BeforeDestruction();
+}
+
+void TCustomInstall::SetMainForm(TCustomForm* Form) {
+    if (FMainForm == Form) return;
+    if (FMainForm && FMainForm != GetOwner()) FMainForm->RemoveFreeNotification(this);
+    FMainForm = Form;
+    if (FMainForm && FMainForm != GetOwner()) FMainForm->FreeNotification(this);
+}
+
+// ---------------------------------------------------------------------------
+// Loading and the choice of road
+void TCustomInstall::Loaded() {
+    inherited::Loaded();
+    if (!::IsDesigning(this)) {
+        ParseCommandLine();
+        if (FSwitches.Contains(swDebug) &&
+            (!FSwitches.Contains(swSourceDir) || Trim(FSwitchValues[swSourceDir]).empty()))
+            throw IEInstall(
+                "You forgot to pass in the build directory. In Run | Parameters, follow this format: -d \"-sC:\\My "
+                "Build\"");
+    }
+    FSourceDir = FSwitches.Contains(swSourceDir) ? FSwitchValues[swSourceDir] : GetProgramDir();
+    InstallRegKey = FindInstallEntry(false);
+    String Local;
+    if (ReadLocalFile(Local)) FLocalArchivePath = Local;
+
+    TCustomForm* Main = Application ? Application->GetMainForm() : nullptr;
+    if (!Main) Main = dynamic_cast<TCustomForm*>(GetOwner());
+    if (!Main && FRunAutomatic)
+        throw IEInstall(
+            "Application.MainForm is undefined and the TInstall is not on a form. Therefore, therefore the TInstall "
+            "can't run the installation automatically");
+    SetMainForm(Main);
+
+    if (FInstallTypes.Contains(itDefault))
+        SetCurrentInstallType(itDefault);
+    else if (FInstallTypes.Contains(itCompact))
+        SetCurrentInstallType(itCompact);
+    else
+        SetCurrentInstallType(itFull);
+
+    if (::IsDesigning(this)) {
+        FreeAndNil(FDesignTranslator);
+        return;
+    }
+
+    if (FSwitches.Contains(swBuild)) {
+        BuildFromBuildInf();
+        if (Application) Application->Terminate();
+    } else if (FSwitches.Contains(swFloppies)) {
+        TransferToFloppies("a:");
+        if (Application) Application->Terminate();
+    } else if (FSwitches.Contains(swAfterReboot)) {
+        FinishAfterReboot();
+    } else {
+        if (FMainForm && dynamic_cast<TForm*>(FMainForm)) {
+            FSavedOnActivate = FMainForm->OnActivate;
+            FMainForm->OnActivate = [this](TObject* Sender) { FormActivateHook(Sender); };
+        }
+        if (FHideMainForm && FMainForm) {
+            FMainForm->SetLeft(-2 * FMainForm->GetWidth());
+            FMainForm->SetTop(-2 * FMainForm->GetHeight());
+        }
+    }
+}
+
+void TCustomInstall::ParseCommandLine() {
+    FSwitches = TInstallSwitches();
+    FSwitchValues.fill(String());
+    ParseInstallArguments(SplitCommandLine(InstallCommandLineSource()), FSwitches, FSwitchValues);
+}
+
+bool TCustomInstall::GetSwitchValue(char Letter, String& Value) const {
+    const char* Found = Letter ? std::strchr(InstallSwitchLetters, Letter) : nullptr;
+    if (!Found) return false;
+    const int Index = static_cast<int>(Found - InstallSwitchLetters);
+    if (!FSwitches.Contains(static_cast<TInstallSwitch>(Index))) return false;
+    Value = FSwitchValues[Index];
+    return true;
+}
+
+void TCustomInstall::FormActivateHook(TObject* Sender) {
+    if (FStarted) return;
+    if (FSavedOnActivate) FSavedOnActivate(GetOwner());
+    FStarted = true;
+    if (TerminateRequested()) return;
+    if (FMainForm && FAutoMaximizeWindow) {
+        FMainForm->SetWindowState(wsMaximized);
+        FMainForm->Refresh();
+    }
+    if (!FRunAutomatic) return;
+    if (FMainForm && !(GetOwner() && GetOwner()->IsDestroying()) && FSavedOnActivate &&
+        dynamic_cast<TForm*>(FMainForm))
+        FMainForm->OnActivate = FSavedOnActivate;
+    Process();
+}
+
+String TCustomInstall::GetModulePath() {
+    HMODULE Module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&TCustomInstall::GetModulePath), &Module);
+    char Path[263];
+    const DWORD N = GetModuleFileNameA(Module, Path, 262);
+    return String(Path, N);
+}
+
+String TCustomInstall::GetProgramDir() const {
+    HMODULE Module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&TCustomInstall::GetModulePath), &Module);
+    const bool IsLibrary = Module && Module != GetModuleHandleA(nullptr);
+    const String File = (IsLibrary || !Application) ? GetModulePath() : Application->GetExeName();
+    return RemoveBackslash(ExtractFilePath(File));
+}
+
+// ---------------------------------------------------------------------------
+// Setters
+void TCustomInstall::SetAutoMaximizeWindow(bool Value) {
+    FAutoMaximizeWindow = Value;
+    if (Value && !IsLoading()) FHideMainForm = false;
+}
+
+void TCustomInstall::SetHideMainForm(bool Value) {
+    FHideMainForm = Value;
+    if (Value && !IsLoading()) FAutoMaximizeWindow = false;
+}
+
+void TCustomInstall::SetBuildInfo(TBuildInfo* Value) { FBuildInfo->Assign(Value); }
+void TCustomInstall::SetPasswordInfo(TPasswordInfo* Value) { FPasswordInfo->Assign(Value); }
+void TCustomInstall::SetDialogThemeBitmap(TPicture* Value) { FDialogThemeBitmap->Assign(Value); }
+
+void TCustomInstall::SetPresetupFiles(TStrings* Value) {
+    if (!Value) {
+        FPresetupFiles->Clear();
+        return;
+    }
+    for (int I = Value->GetCount() - 1; I >= 0; --I)
+        if (Trim(Value->Get(I)).empty()) Value->Delete(I);
+    FPresetupFiles->Assign(Value);
+}
+
+void TCustomInstall::SetUseLoadingProgram(bool Value) {
+    FUseLoadingProgram = Value;
+    if (Value && !IsLoading()) {
+        SetArchiveFileType(StandardPathSpecList->FindByClass<TpsMainArchiveFile>());
+        SetArchiveFile(String());
+    }
+}
+
+void TCustomInstall::SetDistributeType(TDistributeType Value) {
+    if (!IsLoading()) {
+        if (!::IsDesigning(this)) throw IEInstall("DistributeType can only be set at design-time");
+        if (Value != dtTraditional && !GetNetLocation())
+            throw IEInstallNetLocNil(
+                "Must assign a net location via the NetLocation property before you can set the distribute type");
+    }
+    FDistributeType = Value;
+}
+
+void TCustomInstall::SetNetLocation(TComponent* Value) {
+    inherited::SetNetLocation(Value);
+    if (!Value) FDistributeType = dtTraditional;
+}
+
+void TCustomInstall::Notification(TComponent* AComponent, TOperation Operation) {
+    inherited::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == GetNetLocation()) SetNetLocation(nullptr);
+    if (AComponent == FMainForm) FMainForm = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Operations of the run that this module gives now
+void TCustomInstall::NotifyGoodInstall() {
+    if (OnBeforeNotifyGoodInstall) OnBeforeNotifyGoodInstall(this);
+    Broadcast(this, scGoodInstall, nullptr);
+    Broadcast(this, scAfterGoodInstall, nullptr);
+    if (OnAfterNotifyGoodInstall) OnAfterNotifyGoodInstall(this);
+}
+
+void TCustomInstall::NotifyBadInstall() {
+    if (OnBeforeNotifyBadInstall) OnBeforeNotifyBadInstall(this);
+    Broadcast(this, scBadInstall, nullptr);
+    Broadcast(this, scAfterBadInstall, nullptr);
+    if (OnAfterNotifyBadInstall) OnAfterNotifyBadInstall(this);
+}
+
+void TCustomInstall::Shutdown() {
+    bool QuitOut = true;
+    if (OnBeforeShutdown) OnBeforeShutdown(this, QuitOut);
+    if (QuitOut && Application) Application->Terminate();
+}
+
+bool TCustomInstall::QueryUserAbort() {
+    bool QuitOut = true;
+    if (OnUserAbort) OnUserAbort(this, QuitOut);
+    return QuitOut;
+}
+
+void TCustomInstall::InstallObjectsOfOrder(int Order, const String& Text) {
+    const int Count = InstallContainerList ? InstallContainerList->GetCount() : 0;
+    bool Posted = false;
+    try {
+        for (int I = 0; I < Count && I < InstallContainerList->GetCount(); ++I) {
+            TInstallContainer* Obj = InstallContainerList->Items(I);
+            if (Obj->RegisteredType() != Order) continue;
+            if (!Posted && !Trim(Text).empty()) {
+                PostStatusMessage(Text);
+                Posted = true;
+            }
+            Obj->Process();
+        }
+    } catch (...) {
+        if (Posted) EndStatusMessage();
+        throw;
+    }
+    if (Posted) EndStatusMessage();
+}
+
+void TCustomInstall::HandleException(TObject* Sender, Exception& E) {
+    if (!FRunning) {
+        if (Application) Application->ShowException(E);
+        return;
+    }
+    FRunning = false;
+    FAborted = true;
+    try {
+        if (dynamic_cast<EAIUserAbort*>(&E)) {
+            NotifyBadInstall();
+            CleanupLoadingCopy();
+            RemoveInstallEntry();
+            if (FRunAutomatic) Shutdown();
+        } else {
+            NotifyBadInstall();
+            if (Application) Application->ShowException(E);
+            Shutdown();
+        }
+    } catch (...) {
+        if (FRunAutomatic && Application) Application->Terminate();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Roads and operations whose bodies come with the run, the restart handling,
+// the build and the floppy transfer.
+void TCustomInstall::Process() { NotAvailable("The install run"); }
+void TCustomInstall::FinishAfterReboot() { NotAvailable("The completion after a restart"); }
+void TCustomInstall::BuildFromBuildInf() { NotAvailable("The build of the distributables"); }
+void TCustomInstall::TransferToFloppies(const String&) { NotAvailable("The transfer to floppies"); }
+void TCustomInstall::Build() { NotAvailable("The build of the distributables"); }
+void TCustomInstall::CreateSetupArchive() { NotAvailable("The build of the setup archive"); }
+void TCustomInstall::Compress(TCompressOptions) { NotAvailable("The build of the archives"); }
+void TCustomInstall::ReadInfoFromArchive() { NotAvailable("Reading the archive information"); }
+void TCustomInstall::RunFilesAfterInstall() { NotAvailable("Starting the files after the install"); }
+void TCustomInstall::RegisterRunOnce() { NotAvailable("The restart registration"); }
+void TCustomInstall::CleanupLoadingCopy() { NotAvailable("The removal of the loader's copy"); }
+void TCustomInstall::RemoveInstallEntry() { NotAvailable("The removal of the per-setup record"); }
+void TCustomInstall::ReadUnfinished(TStrings*) { NotAvailable("Unfinished business"); }
+void TCustomInstall::ClearUnfinished() { NotAvailable("Unfinished business"); }
+void TCustomInstall::AddUnfinished(const String&, int) { NotAvailable("Unfinished business"); }
+
+// No per-setup record is kept by this program yet, so none is ever found;
+// asking for one to be made is refused like the other unfinished parts.
+String TCustomInstall::FindInstallEntry(bool Create) {
+    if (Create) NotAvailable("The per-setup record");
+    return String();
+}
+
+// ---------------------------------------------------------------------------
+KIT_REGISTER_CLASS(TCustomInstall) {}
+
+KIT_REGISTER_CLASS(TInstall) {
+    using C = TCustomInstall;
+    R.Prop("AutoMaximizeWindow", &C::GetAutoMaximizeWindow, &C::SetAutoMaximizeWindow, true);
+    R.Prop("BuildInfo", &C::GetBuildInfo, &C::SetBuildInfo);
+    R.Prop("DestDir", &C::GetDestDir, &C::SetDestDir).NoDefault();
+    R.Prop("DestDirType", &C::GetDestDirType, &C::SetDestDirType);
+    R.Prop("DialogThemeBitmap", &C::GetDialogThemeBitmap, &C::SetDialogThemeBitmap);
+    R.Prop("DistributeType", &C::GetDistributeType, &C::SetDistributeType, dtTraditional);
+    R.Prop("HideMainForm", &C::GetHideMainForm, &C::SetHideMainForm);
+    R.Prop("Information", &C::GetInformation, &C::SetInformation);
+    R.Prop("win2KExtendedInformation", &C::GetWin2KExtendedInformation, &C::SetWin2KExtendedInformation);
+    R.Prop("InstallTypes", &C::GetInstallTypes, &C::SetInstallTypes, TInstallTypeSet{itFull});
+    R.Prop("NetLocation", &C::GetNetLocation, &C::SetNetLocation);
+    R.Prop("NoUninstall", &C::GetNoUninstall, &C::SetNoUninstall, false);
+    R.Prop("PresetupFiles", &C::GetPresetupFiles, &C::SetPresetupFiles);
+    R.Prop("Reboot", &C::GetReboot, &C::SetReboot);
+    R.Prop("RunAutomatic", &C::GetRunAutomatic, &C::SetRunAutomatic, true);
+    R.Prop("UseLoadingProgram", &C::GetUseLoadingProgram, &C::SetUseLoadingProgram);
+    R.Prop("PasswordInfo", &C::GetPasswordInfo, &C::SetPasswordInfo);
+
+    R.Prop("OnAfterInitialized", &C::OnAfterInitialized);
+    R.Prop("OnAfterInstallObjects", &C::OnAfterInstallObjects);
+    R.Prop("OnAfterNotifyBadInstall", &C::OnAfterNotifyBadInstall);
+    R.Prop("OnBeforeNotifyBadInstall", &C::OnBeforeNotifyBadInstall);
+    R.Prop("OnAfterNotifyGoodInstall", &C::OnAfterNotifyGoodInstall);
+    R.Prop("OnBeforeNotifyGoodInstall", &C::OnBeforeNotifyGoodInstall);
+    R.Prop("OnAfterReadArchiveInfo", &C::OnAfterReadArchiveInfo);
+    R.Prop("OnBeforeReadArchiveInfo", &C::OnBeforeReadArchiveInfo);
+    R.Prop("OnBeforeInstallObjects", &C::OnBeforeInstallObjects);
+    R.Prop("OnBeforeReboot", &C::OnBeforeReboot);
+    R.Prop("OnBeforeRunFile", &C::OnBeforeRunFile);
+    R.Prop("OnBeforeShutdown", &C::OnBeforeShutdown);
+    R.Prop("OnBeforeCleanup", &C::OnBeforeCleanup);
+    R.Prop("OnFailedReboot", &C::OnFailedReboot);
+    R.Prop("OnNewDisk", &C::OnNewDisk);
+    R.Prop("OnReplacing", &C::OnReplacing);
+    R.Prop("OnStatus", &C::OnStatus);
+    R.Prop("OnUserAbort", &C::OnUserAbort);
+}

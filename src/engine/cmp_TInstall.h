@@ -1,0 +1,219 @@
+// The install component: the root of the install-object tree and the engine
+// of the program. Exactly one exists, on the project's main form. When the
+// stored form has been read, Loaded reads the command line and takes one of
+// four roads: build of the distributables (-b), transfer to floppies (-f),
+// completion after a restart (-r), or the normal install, which starts on
+// the main form's first activation.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+#include "Classes.h"
+#include "TypInfo.h"
+#include "cmp_THnwlCompress.h"
+#include "cmp_TInstallContainer.h"
+#include "cmp_TInstallInformation.h"
+#include "cmp_TPathSpecifier.h"
+
+class TCustomForm;
+class TPicture;
+class TTranslator;
+class TCustomInstall;
+
+// The command-line switches, in the order b, f, d, e, r, s, c, n.
+KIT_ENUM(TInstallSwitch, swBuild, swFloppies, swDebug, swSelfExtract, swAfterReboot, swSourceDir, swCleanup,
+         swDiscardUnfinished)
+using TInstallSwitches = TSet<TInstallSwitch>;
+// The value of each switch, indexed like the switches.
+using TParameterContentArray = std::array<String, 8>;
+// The switch letters, indexed like TInstallSwitch: "bfderscn".
+extern const char* const InstallSwitchLetters;
+
+// The program's arguments as the run-time library splits a command line:
+// blanks (and control characters) separate arguments, double quotes group
+// blanks into an argument and are dropped; leading pairs of quotes ("") of
+// an argument are skipped. The first item, the program itself, is left out.
+std::vector<String> SplitCommandLine(const String& CommandLine);
+
+// Fills Switches and Values from the arguments. An argument shorter than two
+// characters, one that begins with neither "-" nor "*", or one with another
+// letter after "-" raises IException "Invalid parameter <...>. Valid command
+// line parameters are: ..."; another letter after "*" is ignored. A later
+// argument of the same letter replaces the earlier value.
+void ParseInstallArguments(const std::vector<String>& Arguments, TInstallSwitches& Switches,
+                           TParameterContentArray& Values);
+
+// Where the install component reads its command line: the program's own
+// unless replaced (the tests give theirs).
+using TCommandLineSource = std::function<String()>;
+extern TCommandLineSource InstallCommandLineSource;
+
+using TRebootWindowsEvent = std::function<void(TCustomInstall* Install, bool& Continue)>;
+using TBeforeRunFileEvent =
+    std::function<void(TCustomInstall* Install, TCustomInstallFile* FileToRun, bool& DefaultAction)>;
+using TUserAbortEvent = std::function<void(TCustomInstall* Install, bool& QuitOut)>;
+using TCleanupEvent = std::function<void(TCustomInstall* Install, bool& Continue)>;
+
+// ---------------------------------------------------------------------------
+class TCustomInstall : public TInstallRoot, public TInstallSourceInfo {
+    KIT_CLASS(TCustomInstall, TInstallRoot)
+public:
+    // Owner must be a form; a second install component is refused.
+    explicit TCustomInstall(TComponent* AOwner);
+    ~TCustomInstall() override;
+    void BeforeDestruction() override;
+
+    // --- added virtual operations ---
+    virtual void RemoveInstallEntry();
+    virtual void NotifyBadInstall();
+    virtual void NotifyGoodInstall();
+    // The per-setup record of this setup file, created when Create is set;
+    // empty when there is none.
+    virtual String FindInstallEntry(bool Create);
+    // One pass of the run over the install objects of one registered type.
+    virtual void InstallObjectsOfOrder(int Order, const String& Text);
+    // Fills the switches and their values from the program's arguments.
+    virtual void ParseCommandLine();
+    virtual void RunFilesAfterInstall();
+    virtual void SetAutoMaximizeWindow(bool Value);
+    virtual void SetBuildInfo(TBuildInfo* Value);
+    virtual void SetPasswordInfo(TPasswordInfo* Value);
+    virtual void SetDialogThemeBitmap(TPicture* Value);
+    virtual void SetDistributeType(TDistributeType Value);
+    virtual void SetHideMainForm(bool Value);
+    virtual void SetPresetupFiles(TStrings* Value);
+    virtual void SetUseLoadingProgram(bool Value);
+    virtual void RegisterRunOnce();
+    // The application's exception handler.
+    virtual void HandleException(TObject* Sender, Exception& E);
+    virtual void Build();
+    virtual void CleanupLoadingCopy();
+    virtual void CreateSetupArchive();
+    virtual void ReadUnfinished(TStrings* List);
+    // Asked by the wizard pages' and the copy form's Cancel.
+    virtual bool QueryUserAbort();
+    virtual void ClearUnfinished();
+    virtual void AddUnfinished(const String& Name, int Kind);
+
+    // --- overrides ---
+    void Process() override;            // the install run
+    void FinishAfterReboot() override;  // the completion after a restart
+    void SetNetLocation(TComponent* Value) override;
+    void Compress(TCompressOptions Options) override;
+    void ReadInfoFromArchive() override;
+    bool HasUndownloadedNetFiles() override { return inherited::HasUndownloadedNetFiles(); }
+
+    // The roads of Loaded.
+    virtual void BuildFromBuildInf();
+    virtual void TransferToFloppies(const String& Drive);
+
+    // The main form's activation handler on the normal road.
+    void FormActivateHook(TObject* Sender);
+    // Asks the application to terminate unless OnBeforeShutdown vetoes it.
+    void Shutdown();
+    // The program's folder without trailing backslash.
+    String GetProgramDir() const;
+    // The full file name of the module that holds the component.
+    static String GetModulePath();
+
+    // --- TInstallRoot and TInstallSourceInfo ---
+    bool GetRunning() const override { return FRunning; }
+    TDistributeType GetDistributeType() const override { return FDistributeType; }
+    String GetProductName() const override { return FInformation->ProductName; }
+    String GetSourceDir() const override { return FSourceDir; }
+    bool GetSwitchValue(char Letter, String& Value) const override;
+
+    // --- properties ---
+    bool GetAutoMaximizeWindow() const { return FAutoMaximizeWindow; }
+    TBuildInfo* GetBuildInfo() const { return FBuildInfo; }
+    TPicture* GetDialogThemeBitmap() const { return FDialogThemeBitmap; }
+    bool GetHideMainForm() const { return FHideMainForm; }
+    TInstallInformation* GetInformation() const { return FInformation; }
+    void SetInformation(TInstallInformation* Value) { FInformation->Assign(Value); }
+    TControlPanelExtensionInformation* GetWin2KExtendedInformation() const { return FWin2KExtendedInformation; }
+    void SetWin2KExtendedInformation(TControlPanelExtensionInformation* Value) {
+        FWin2KExtendedInformation->Assign(Value);
+    }
+    TRegistrationInformation* GetRegistrationInformation() const { return FRegistrationInformation; }
+    bool GetNoUninstall() const { return FNoUninstall; }
+    void SetNoUninstall(bool Value) { FNoUninstall = Value; }
+    TStrings* GetPresetupFiles() const { return FPresetupFiles; }
+    bool GetReboot() const { return FReboot; }
+    void SetReboot(bool Value) { FReboot = Value; }
+    bool GetRunAutomatic() const { return FRunAutomatic; }
+    void SetRunAutomatic(bool Value) { FRunAutomatic = Value; }
+    bool GetUseLoadingProgram() const { return FUseLoadingProgram; }
+    TPasswordInfo* GetPasswordInfo() const { return FPasswordInfo; }
+    TCustomForm* GetMainForm() const { return FMainForm; }
+
+    // --- published events ---
+    TNotifyEvent OnAfterInitialized;
+    TNotifyEvent OnAfterNotifyBadInstall;
+    TNotifyEvent OnBeforeNotifyBadInstall;
+    TNotifyEvent OnAfterNotifyGoodInstall;
+    TNotifyEvent OnBeforeNotifyGoodInstall;
+    TNotifyEvent OnAfterReadArchiveInfo;
+    TNotifyEvent OnBeforeReadArchiveInfo;
+    TRebootWindowsEvent OnBeforeReboot;
+    TBeforeRunFileEvent OnBeforeRunFile;
+    TUserAbortEvent OnBeforeShutdown;
+    TCleanupEvent OnBeforeCleanup;
+    TNotifyEvent OnFailedReboot;
+    TUserAbortEvent OnUserAbort;
+    // --- unpublished events ---
+    TNotifyEvent OnDestroying;
+    TNotifyEvent OnBeforeCopyInstallProgram;
+    TNotifyEvent OnAfterCopyInstallProgram;
+    TNotifyEvent OnBeforeCreateSetupArchive;
+    TNotifyEvent OnAfterCreateSetupArchive;
+    TNotifyEvent OnBeforeBuildArchives;
+    TNotifyEvent OnAfterBuildArchives;
+    TNotifyEvent OnBeforeCreateSelfExtractor;
+    TNotifyEvent OnAfterCreateSelfExtractor;
+    TlzhFileStatsEvent OnTransferStatus;
+
+    // --- state ---
+    TInstallSwitches FSwitches;
+    TParameterContentArray FSwitchValues;
+    String FSourceDir;
+    TCustomForm* FMainForm = nullptr;
+    TNotifyEvent FSavedOnActivate;
+    bool FStarted = false;
+    bool FRunning = false;
+    bool FAborted = false;
+    int FUnfinishedCount = 0;
+    String FCleanupBatchFile;
+    bool FCleanupBatchPending = false;
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    bool FAutoMaximizeWindow = true;
+    TBuildInfo* FBuildInfo = nullptr;
+    TPasswordInfo* FPasswordInfo = nullptr;
+    TInstallInformation* FInformation = nullptr;
+    TRegistrationInformation* FRegistrationInformation = nullptr;
+    TControlPanelExtensionInformation* FWin2KExtendedInformation = nullptr;
+    TPicture* FDialogThemeBitmap = nullptr;
+    TStringList* FPresetupFiles = nullptr;
+    TDistributeType FDistributeType = dtTraditional;
+    bool FHideMainForm = false;
+    bool FNoUninstall = false;
+    bool FReboot = false;
+    bool FRunAutomatic = true;
+    bool FUseLoadingProgram = true;
+
+private:
+    void SetMainForm(TCustomForm* Form);
+    bool FOwnsExceptionHandler = false;
+    TTranslator* FDesignTranslator = nullptr;
+};
+
+// The class the project places on its form; it publishes the properties.
+class TInstall : public TCustomInstall {
+    KIT_CLASS(TInstall, TCustomInstall)
+public:
+    using TCustomInstall::TCustomInstall;
+};
