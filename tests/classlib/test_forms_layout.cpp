@@ -1,0 +1,300 @@
+// The visual classes inside this process: alignment, fonts and colours,
+// pictures, change and click events, the exception boundary of the window
+// procedures, and the modal loop.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "Buttons.h"
+#include "ComCtrls.h"
+#include "Dialogs.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "StdCtrls.h"
+
+namespace {
+
+template <class T>
+T* Make(TWinControl* Parent, int L = 0, int T_ = 0, int W = 10, int H = 10) {
+    TCustomForm* Form = GetParentForm(Parent);
+    T* C = New<T>(Form ? static_cast<TComponent*>(Form) : Parent);
+    C->SetParent(Parent);
+    C->SetBounds(L, T_, W, H);
+    return C;
+}
+
+struct FormHolder {
+    TObjectPtr<TForm> Form{New<TForm>(nullptr)};
+    FormHolder() {
+        Form->SetBorderStyle(bsNone);
+        Form->SetClientWidth(300);
+        Form->SetClientHeight(200);
+    }
+};
+
+TRect BoundsOf(TControl* C) { return C->GetBoundsRect(); }
+
+void ExpectRect(const TRect& R, int L, int T, int Rt, int B) {
+    EXPECT_EQ(R.Left, L);
+    EXPECT_EQ(R.Top, T);
+    EXPECT_EQ(R.Right, Rt);
+    EXPECT_EQ(R.Bottom, B);
+}
+
+}  // namespace
+
+TEST(Align, EdgesThenClientAndInvisibleControlsTakeNoSpace) {
+    FormHolder H;
+    TForm* F = H.Form.get();
+    auto* Top = Make<TPanel>(F, 0, 0, 50, 30);
+    auto* Hidden = Make<TPanel>(F, 0, 0, 50, 20);
+    Hidden->SetVisible(false);
+    auto* Bottom = Make<TPanel>(F, 0, 0, 50, 40);
+    auto* Left = Make<TPanel>(F, 0, 0, 50, 10);
+    auto* Right = Make<TPanel>(F, 0, 0, 60, 10);
+    auto* Client = Make<TPanel>(F, 0, 0, 5, 5);
+    auto* Free = Make<TPanel>(F, 7, 8, 9, 10);   // not aligned: stays where it is
+    Client->SetAlign(alClient);
+    Right->SetAlign(alRight);
+    Left->SetAlign(alLeft);
+    Bottom->SetAlign(alBottom);
+    Hidden->SetAlign(alTop);
+    Top->SetAlign(alTop);
+
+    struct Case {
+        int W, H;
+    } const Sizes[] = {{300, 200}, {400, 300}};
+    for (auto S : Sizes) {
+        SCOPED_TRACE(S.W);
+        F->SetClientWidth(S.W);
+        F->SetClientHeight(S.H);
+        ExpectRect(BoundsOf(Top), 0, 0, S.W, 30);
+        ExpectRect(BoundsOf(Bottom), 0, S.H - 40, S.W, S.H);
+        ExpectRect(BoundsOf(Left), 0, 30, 50, S.H - 40);
+        ExpectRect(BoundsOf(Right), S.W - 60, 30, S.W, S.H - 40);
+        ExpectRect(BoundsOf(Client), 50, 30, S.W - 60, S.H - 40);
+        ExpectRect(BoundsOf(Free), 7, 8, 16, 18);
+        if (S.W == 300) F->Show();   // the second size is applied to a real window
+    }
+    // Showing the hidden top panel pushes the others down, below the first
+    // top panel (top-aligned controls keep their order from top to bottom).
+    Hidden->SetTop(100);
+    Hidden->SetVisible(true);
+    ExpectRect(BoundsOf(Top), 0, 0, 400, 30);
+    ExpectRect(BoundsOf(Hidden), 0, 30, 400, 50);
+    ExpectRect(BoundsOf(Client), 50, 50, 340, 260);
+}
+
+TEST(Align, PanelBevelsAndBorderNarrowTheAlignedArea) {
+    FormHolder H;
+    auto* P = Make<TPanel>(H.Form.get(), 0, 0, 100, 80);
+    P->SetBevelInner(bvLowered);   // outer raised + inner lowered: 2 pixels
+    P->SetBorderWidth(3);
+    auto* C = Make<TPanel>(P);
+    C->SetAlign(alClient);
+    ExpectRect(BoundsOf(C), 5, 5, 95, 75);
+}
+
+TEST(Fonts, ParentFontFollowsUntilTheControlGetsItsOwn) {
+    FormHolder H;
+    TForm* F = H.Form.get();
+    auto* Follows = Make<TLabel>(F);
+    auto* Own = Make<TButton>(F);
+    Own->GetFont()->SetName("Courier New");
+    EXPECT_TRUE(Follows->GetParentFont());
+    EXPECT_FALSE(Own->GetParentFont());
+    F->GetFont()->SetName("Arial");
+    F->GetFont()->SetSize(12);
+    EXPECT_EQ(Follows->GetFont()->GetName(), "Arial");
+    EXPECT_EQ(Follows->GetFont()->GetSize(), 12);
+    EXPECT_TRUE(Follows->GetParentFont());
+    EXPECT_EQ(Own->GetFont()->GetName(), "Courier New");
+    Own->SetParentFont(true);
+    EXPECT_EQ(Own->GetFont()->GetName(), "Arial");
+}
+
+TEST(Fonts, SizeAndHeightAtScreenResolutionAndRawFaceBytes) {
+    struct Row {
+        int Height, Size;
+    } const Rows[] = {{-11, 8}, {-13, 10}, {-16, 12}, {-12, 9}};
+    for (auto R : Rows) {
+        TFont F;
+        F.SetHeight(R.Height);
+        EXPECT_EQ(F.GetSize(), R.Size) << R.Height;
+        F.SetSize(R.Size);
+        EXPECT_EQ(F.GetHeight(), -MulDiv(R.Size, F.GetPixelsPerInch(), 72));
+    }
+    // A face name is kept byte for byte, also a cut-off double-byte sequence.
+    const String Chinese("\xB7\x73\xB2\xD3\xA9\xFA\xC5", 7);
+    TFont F, Copy;
+    F.SetName(Chinese);
+    F.SetCharset(136);
+    F.SetStyle({fsBold, fsItalic});
+    F.SetColor(clRed);
+    int Changes = 0;
+    Copy.OnChange = [&](TObject*) { ++Changes; };
+    Copy.Assign(&F);
+    EXPECT_EQ(Copy.GetName(), Chinese);
+    EXPECT_EQ(Copy.GetName().size(), 7u);
+    EXPECT_EQ(Copy.GetCharset(), 136);
+    EXPECT_EQ(Copy.GetStyle(), (TFontStyles{fsBold, fsItalic}));
+    EXPECT_EQ(Copy.GetColor(), clRed);
+    EXPECT_EQ(Changes, 1);
+    LOGFONTA LF{};
+    ASSERT_NE(GetObjectA(Copy.GetHandle(), sizeof LF, &LF), 0);
+    EXPECT_EQ(String(LF.lfFaceName), Chinese);
+    EXPECT_EQ(LF.lfCharSet, 136);
+}
+
+TEST(Colors, SystemColorsAndNames) {
+    struct Row {
+        TColor Color;
+        int SysIndex;   // -1: a plain colour
+        const char* Name;
+    } const Rows[] = {
+        {clBtnFace, COLOR_BTNFACE, "clBtnFace"},       {clWindow, COLOR_WINDOW, "clWindow"},
+        {clWindowText, COLOR_WINDOWTEXT, "clWindowText"}, {clHighlight, COLOR_HIGHLIGHT, "clHighlight"},
+        {clBlue, -1, "clBlue"},                        {0x123456, -1, "$00123456"},
+    };
+    for (auto R : Rows) {
+        SCOPED_TRACE(R.Name);
+        if (R.SysIndex >= 0) {
+            EXPECT_EQ(static_cast<uint32_t>(R.Color), 0x80000000u | R.SysIndex);
+            EXPECT_EQ(static_cast<DWORD>(ColorToRGB(R.Color)), GetSysColor(R.SysIndex));
+        } else {
+            EXPECT_EQ(ColorToRGB(R.Color), R.Color);
+        }
+        EXPECT_EQ(ColorToString(R.Color), R.Name);
+        EXPECT_EQ(StringToColor(R.Name), R.Color);
+    }
+    EXPECT_THROW(StringToColor("clNoSuchColour"), EConvertError);
+}
+
+TEST(Pictures, FromResourceStoredDataAndCopies) {
+    TPicture P;
+    EXPECT_TRUE(P.Empty());
+    P.GetBitmap()->LoadFromResourceName(GetModuleHandleA(nullptr), "FIXTURE_BITMAP");
+    EXPECT_FALSE(P.Empty());
+    EXPECT_EQ(P.GetWidth(), 16);
+    EXPECT_EQ(P.GetHeight(), 16);
+    EXPECT_THROW(TBitmap().LoadFromResourceName(GetModuleHandleA(nullptr), "NO_SUCH_BITMAP"), EResNotFound);
+
+    // The stored form's data: the class name, then the bitmap's own data.
+    std::vector<uint8_t> Data = P.WriteData();
+    ASSERT_GT(Data.size(), 8u);
+    EXPECT_EQ(Data[0], 7);
+    EXPECT_EQ(String(reinterpret_cast<char*>(&Data[1]), 7), "TBitmap");
+    TPicture Read;
+    Read.ReadData(Data);
+    EXPECT_EQ(Read.GetBitmap()->Bytes(), P.GetBitmap()->Bytes());
+
+    // Assign copies: clearing the source leaves the copy whole.
+    TPicture Copy;
+    Copy.Assign(&P);
+    P.Clear();
+    EXPECT_TRUE(P.Empty());
+    EXPECT_FALSE(Copy.Empty());
+    EXPECT_EQ(Copy.GetWidth(), 16);
+
+    struct Bad {
+        const char* What;
+        std::vector<uint8_t> Data;
+    } const Bads[] = {
+        {"class name longer than the data", {9, 'T', 'B'}},
+        {"unknown class", {5, 'T', 'I', 'c', 'o', 'n'}},
+        {"size beyond the data", {7, 'T', 'B', 'i', 't', 'm', 'a', 'p', 0xFF, 0, 0, 0, 'B', 'M'}},
+        {"not a bitmap file", {7, 'T', 'B', 'i', 't', 'm', 'a', 'p', 2, 0, 0, 0, 'X', 'Y'}},
+    };
+    for (const auto& B : Bads) {
+        TPicture T;
+        EXPECT_THROW(T.ReadData(B.Data), Exception) << B.What;
+    }
+}
+
+TEST(Events, ChangesMadeByCodeFireLikeThoseOfTheUser) {
+    FormHolder H;
+    TForm* F = H.Form.get();
+    auto* Edit = Make<TEdit>(F, 0, 0, 100, 21);
+    auto* Radio = Make<TRadioGroup>(F, 0, 30, 100, 90);
+    auto* List = Make<TListBox>(F, 0, 130, 100, 60);
+    std::vector<String> Seen;
+    Edit->OnChange = [&](TObject*) { Seen.push_back("edit:" + Edit->GetText()); };
+    Radio->OnClick = [&](TObject*) { Seen.push_back("radio:" + std::to_string(Radio->GetItemIndex())); };
+    List->OnClick = [&](TObject*) { Seen.push_back("list"); };
+    Radio->GetItems()->SetText("a\nb\nc");
+    List->SetSorted(true);
+    List->GetItems()->SetText("pear\napple\nfig");
+
+    Edit->SetText("before the window");   // no window yet
+    Radio->SetItemIndex(2);
+    List->SetItemIndex(1);                // no click from code
+    F->Show();                            // the windows are made
+    Edit->SetText("in the window");
+    Radio->SetItemIndex(0);
+    Radio->SetItemIndex(0);               // no change, no click
+    Radio->SetItemIndex(7);               // out of range: none selected
+    EXPECT_EQ(Seen, (std::vector<String>{"edit:before the window", "radio:2", "edit:in the window", "radio:0",
+                                         "radio:-1"}));
+    EXPECT_EQ(List->GetItems()->GetText(), "apple\r\nfig\r\npear\r\n");
+    EXPECT_EQ(List->GetItemIndex(), 1);
+    EXPECT_EQ(SendMessageA(List->GetHandle(), LB_GETCOUNT, 0, 0), 3);
+    char Buf[16] = {};
+    SendMessageA(List->GetHandle(), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(Buf));
+    EXPECT_STREQ(Buf, "apple");
+    // The user's choice in the window is what the control answers.
+    SendMessageA(Radio->GetButton(1)->GetHandle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(Radio->GetItemIndex(), 1);
+    EXPECT_EQ(Seen.back(), "radio:1");
+}
+
+TEST(Events, AnExceptionInAHandlerStopsAtTheWindowProcedure) {
+    FormHolder H;
+    auto* B = Make<TButton>(H.Form.get(), 0, 0, 75, 25);
+    std::vector<String> Handled;
+    Application->OnException = [&](TObject* Sender, Exception& E) { Handled.push_back(E.Message); };
+    struct Row {
+        std::function<void()> Raise;
+        const char* Reaches;   // nullptr: nothing reaches the handler
+    } const Rows[] = {
+        {[] { throw Exception("plain failure"); }, "plain failure"},
+        {[] { throw EInOutError("derived failure"); }, "derived failure"},
+        {[] { Abort(); }, nullptr},
+        {[] { throw std::runtime_error("foreign failure"); }, "foreign failure"},
+    };
+    H.Form->Show();
+    for (const auto& R : Rows) {
+        Handled.clear();
+        B->OnClick = [&](TObject*) { R.Raise(); };
+        SendMessageA(B->GetHandle(), BM_CLICK, 0, 0);   // returns: nothing unwound through Windows
+        if (R.Reaches) EXPECT_EQ(Handled, std::vector<String>{R.Reaches});
+        else EXPECT_TRUE(Handled.empty());
+    }
+    Application->OnException = nullptr;
+}
+
+TEST(Modal, EndsWithTheButtonsResultUnlessOnCloseRefuses) {
+    FormHolder H;
+    TForm* F = H.Form.get();
+    F->SetBorderStyle(bsDialog);
+    auto* Ok = Make<TBitBtn>(F, 10, 10, 75, 25);
+    Ok->SetKind(bkOK);
+    EXPECT_EQ(Ok->GetCaption(), "OK");
+    EXPECT_TRUE(Ok->GetDefault());
+    EXPECT_EQ(Ok->GetModalResult(), mrOk);
+    int Closes = 0;
+    F->OnClose = [&](TObject*, TCloseAction& A) {
+        if (++Closes == 1) A = caNone;   // the first attempt is refused
+    };
+    F->HandleNeeded();
+    PostMessageA(Ok->GetHandle(), BM_CLICK, 0, 0);
+    PostMessageA(Ok->GetHandle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(F->ShowModal(), mrOk);
+    EXPECT_EQ(Closes, 2);
+    EXPECT_FALSE(F->GetVisible());
+    EXPECT_FALSE(IsWindowVisible(F->GetHandle()));
+}
+
+TEST(Modal, ShowingAVisibleFormModallyFails) {
+    FormHolder H;
+    H.Form->Show();
+    EXPECT_THROW(H.Form->ShowModal(), EInvalidOperation);
+}
