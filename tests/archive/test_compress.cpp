@@ -141,7 +141,7 @@ TEST_F(CompressTest, ZeroEntriesGiveFiveBytesAndLevelsAreZlibsOwn) {
 TEST_F(CompressTest, AppendingKeepsOldHeadersAndNumbersFromOne) {
     std::vector<std::string> Files;
     for (int I = 0; I < 5; ++I) {
-        Files.push_back(Path("f" + std::to_string(I) + ".txt"));
+        Files.push_back(Path(std::string("f") + char('0' + I) + ".txt"));
         WriteBytes(Files.back(), Sample(3000 + 1000 * I, I + 10));
     }
     std::string Arc = Path("files.1");
