@@ -742,6 +742,142 @@ int TStringList::CompareStrings(const String& S1, const String& S2) const {
 }
 
 // ---------------------------------------------------------------------------
+// TCollection
+
+TCollectionItem::~TCollectionItem() {
+    if (FCollection) FCollection->RemoveItem(this);
+}
+
+void TCollectionItem::AfterConstruction() {
+    TPersistent::AfterConstruction();
+    TCollection* C = FPending;
+    FPending = nullptr;
+    if (C) SetCollection(C);
+}
+
+void TCollectionItem::SetCollection(TCollection* Value) {
+    if (FCollection == Value) return;
+    if (FCollection) FCollection->RemoveItem(this);
+    if (Value) Value->InsertItem(this);
+}
+
+int TCollectionItem::GetIndex() const {
+    if (!FCollection) return -1;
+    const auto& L = FCollection->FItems;
+    return static_cast<int>(std::find(L.begin(), L.end(), this) - L.begin());
+}
+
+void TCollectionItem::SetIndex(int Value) {
+    int Cur = GetIndex();
+    if (Cur < 0 || Cur == Value) return;
+    auto& L = FCollection->FItems;
+    if (Value < 0 || Value >= static_cast<int>(L.size())) TList::Error(SListIndexError, Value);
+    L.erase(L.begin() + Cur);
+    L.insert(L.begin() + Value, this);
+    Changed(true);
+}
+
+void TCollectionItem::Changed(bool AllItems) {
+    if (FCollection && FCollection->FUpdateCount == 0) FCollection->Update(AllItems ? nullptr : this);
+}
+
+TCollection::~TCollection() {
+    FUpdateCount = 1;   // no updates while the items go
+    while (!FItems.empty()) FItems.back()->Free();
+}
+
+void TCollection::InsertItem(TCollectionItem* Item) {
+    FItems.push_back(Item);
+    Item->FCollection = this;
+    Item->FID = FNextID++;
+    Notify(Item, cnAdded);
+    Changed();
+}
+
+void TCollection::RemoveItem(TCollectionItem* Item) {
+    Notify(Item, cnExtracting);
+    auto It = std::find(FItems.begin(), FItems.end(), Item);
+    if (It != FItems.end()) FItems.erase(It);
+    Item->FCollection = nullptr;
+    Changed();
+}
+
+TCollectionItem* TCollection::Add() {
+    if (!FItemClass || !FItemClass->CreateItem)
+        throw EInvalidOperation("The collection cannot make items of class " +
+                                (FItemClass ? FItemClass->Name : String("(none)")));
+    return FItemClass->CreateItem(this);
+}
+
+TCollectionItem* TCollection::Insert(int Index) {
+    if (Index < 0 || Index > GetCount()) TList::Error(SListIndexError, Index);
+    TCollectionItem* Item = Add();
+    Item->SetIndex(Index);
+    return Item;
+}
+
+void TCollection::Assign(TPersistent* Source) {
+    if (auto* C = dynamic_cast<TCollection*>(Source)) {
+        if (C == this) return;
+        BeginUpdate();
+        try {
+            Clear();
+            for (TCollectionItem* Item : C->FItems) Add()->Assign(Item);
+        } catch (...) {
+            EndUpdate();
+            throw;
+        }
+        EndUpdate();
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+void TCollection::BeginUpdate() { ++FUpdateCount; }
+
+void TCollection::EndUpdate() {
+    if (FUpdateCount == 0) return;
+    if (--FUpdateCount == 0) Changed();
+}
+
+void TCollection::Changed() {
+    if (FUpdateCount == 0) Update(nullptr);
+}
+
+void TCollection::Clear() {
+    if (FItems.empty()) return;
+    BeginUpdate();
+    try {
+        while (!FItems.empty()) {
+            TCollectionItem* Item = FItems.back();
+            Notify(Item, cnDeleting);
+            Item->Free();
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TCollection::Delete(int Index) {
+    TCollectionItem* Item = GetItem(Index);
+    Notify(Item, cnDeleting);
+    Item->Free();
+}
+
+TCollectionItem* TCollection::FindItemID(int ID) const {
+    for (TCollectionItem* Item : FItems)
+        if (Item->FID == ID) return Item;
+    return nullptr;
+}
+
+TCollectionItem* TCollection::GetItem(int Index) const {
+    if (Index < 0 || Index >= GetCount()) TList::Error(SListIndexError, Index);
+    return FItems[Index];
+}
+
+// ---------------------------------------------------------------------------
 // TComponent
 
 static const char* const SInvalidName = "Component name \"%s\" is not valid";
@@ -895,7 +1031,6 @@ void TComponent::Remove(TComponent* AComponent) {
 void TComponent::InsertComponent(TComponent* AComponent) {
     if (AComponent->FOwner && AComponent->FJoined) AComponent->FOwner->RemoveComponent(AComponent);
     AComponent->ValidateContainer(this);
-    ValidateInsert(AComponent);
     ValidateRename(AComponent, "", AComponent->FName);
     if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
         throw EComponentError(WithName(SDuplicateName, AComponent->FName));
@@ -987,6 +1122,8 @@ KIT_REGISTER_CLASS(TPersistent) {}
 KIT_REGISTER_CLASS(TList) {}
 KIT_REGISTER_CLASS(TStrings) {}
 KIT_REGISTER_CLASS(TStringList) {}
+KIT_REGISTER_CLASS(TCollectionItem) {}
+KIT_REGISTER_CLASS(TCollection) {}
 KIT_REGISTER_CLASS(TComponent) {
     R.Prop("Name", &TComponent::GetName, &TComponent::SetName);
     R.Prop("Tag", &TComponent::GetTag, &TComponent::SetTag, 0);

@@ -347,6 +347,72 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// TCollection: an owned, ordered list of items of one class; the stored form
+// keeps it as  Prop = < item ... end item ... end >.
+class TCollection;
+enum TCollectionNotification { cnAdded, cnExtracting, cnDeleting };
+
+class TCollectionItem : public TPersistent {
+    KIT_CLASS(TCollectionItem, TPersistent)
+public:
+    // The item joins Collection in AfterConstruction, so make it with New or TCollection::Add.
+    explicit TCollectionItem(TCollection* ACollection) : FPending(ACollection) {}
+    ~TCollectionItem() override;
+    void AfterConstruction() override;
+    TCollection* GetCollection() const { return FCollection; }
+    void SetCollection(TCollection* Value);
+    int GetIndex() const;   // -1 outside a collection
+    virtual void SetIndex(int Value);
+    int GetID() const { return FID; }   // unique in its collection, never reused
+    virtual String GetDisplayName() const { return ClassName(); }
+
+protected:
+    void Changed(bool AllItems);   // tells the collection (outside its updates)
+
+private:
+    friend class TCollection;
+    TCollection* FCollection = nullptr;
+    TCollection* FPending = nullptr;
+    int FID = 0;
+};
+
+class TCollection : public TPersistent {
+    KIT_CLASS(TCollection, TPersistent)
+public:
+    // ItemClass: a registered TCollectionItem class; Add makes items of it.
+    explicit TCollection(TClass AItemClass) : FItemClass(AItemClass) {}
+    ~TCollection() override;   // frees the items
+    TCollectionItem* Add();
+    TCollectionItem* Insert(int Index);
+    void Assign(TPersistent* Source) override;   // the same number of new items, each assigned
+    virtual void BeginUpdate();
+    virtual void EndUpdate();
+    void Clear();
+    void Delete(int Index);
+    TCollectionItem* FindItemID(int ID) const;
+    int GetCount() const { return static_cast<int>(FItems.size()); }
+    TCollectionItem* GetItem(int Index) const;
+    void SetItem(int Index, TCollectionItem* Value) { GetItem(Index)->Assign(Value); }
+    TClass GetItemClass() const { return FItemClass; }
+    int GetUpdateCount() const { return FUpdateCount; }
+
+protected:
+    // After a change outside BeginUpdate/EndUpdate: the item changed, or nullptr for all.
+    virtual void Update(TCollectionItem* Item) {}
+    virtual void Notify(TCollectionItem* Item, TCollectionNotification Action) {}
+    void Changed();
+
+private:
+    friend class TCollectionItem;
+    void InsertItem(TCollectionItem* Item);
+    void RemoveItem(TCollectionItem* Item);
+    TClass FItemClass;
+    std::vector<TCollectionItem*> FItems;
+    int FUpdateCount = 0;
+    int FNextID = 0;
+};
+
+// ---------------------------------------------------------------------------
 enum TComponentStateItem {
     csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor,
     csUpdating, csFixups, csFreeNotification, csInline, csDesignInstance
@@ -422,8 +488,9 @@ protected:
     // or leaves (opRemove also drops a free notification between them).
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     virtual void ValidateRename(TComponent* AComponent, const String& CurName, const String& NewName);
+    // InsertComponent asks the joining component, which asks the new owner.
     virtual void ValidateInsert(TComponent* AComponent) {}
-    virtual void ValidateContainer(TComponent* AComponent) {}
+    virtual void ValidateContainer(TComponent* AComponent) { AComponent->ValidateInsert(this); }
     void SetComponentStateItem(TComponentStateItem Item, bool Value);
 
     TComponent* FOwner = nullptr;

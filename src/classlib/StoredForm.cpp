@@ -710,8 +710,13 @@ private:
                 ReadDefined(S, "Strings", V);
                 return;
             }
-            case pkPersistent:
-                ReadError(V.Line, "Property " + PropName + " is an object; set its properties instead");
+            case pkPersistent: {
+                auto* C = dynamic_cast<TCollection*>(Info.GetObj(Obj));
+                if (V.Kind != TStoredValue::vkCollection || !C)
+                    ReadError(V.Line, "Property " + PropName + " is an object; set its properties instead");
+                ReadCollection(C, V);
+                return;
+            }
             case pkComponent:
                 if (V.Kind != TStoredValue::vkIdent) BadValue(V, PropName);
                 if (SameKeyword(V.Str, "NIL"))
@@ -736,6 +741,27 @@ private:
                 return;
             }
         }
+    }
+
+    // The stored items replace the collection's.
+    void ReadCollection(TCollection* C, const TStoredValue& V) {
+        C->BeginUpdate();
+        try {
+            C->Clear();
+            for (const auto& ItemProps : V.CollectionItems) {
+                TCollectionItem* Item;
+                try {
+                    Item = C->Add();
+                } catch (EInvalidOperation& E) {
+                    ReadError(V.Line, E.Message);
+                }
+                ReadProps(Item, ItemProps);
+            }
+        } catch (...) {
+            C->EndUpdate();
+            throw;
+        }
+        C->EndUpdate();
     }
 
     TComponent* Resolve(const String& Name) const {

@@ -143,6 +143,8 @@ struct TClassInfo {
     std::function<TComponent*(TComponent* Owner)> CreateComponent;
     // Makes a non-component object through New<T>(); may be empty.
     std::function<TObject*()> CreateObject;
+    // Makes an item of a collection through New<T>(Collection); empty for other classes.
+    std::function<TCollectionItem*(TCollection* Collection)> CreateItem;
     std::vector<TPropInfo> Props;       // inherited first, in declaration order
     std::vector<TMethodInfo> Methods;   // this class's own
     std::vector<TFieldInfo> Fields;     // this class's own
@@ -445,6 +447,9 @@ TClass RegisterClassInfo(const char* Name, TClass Parent, void (*Body)(TClassBui
     TClassInfo* Info = NewClassInfo(Name, Parent);
     if constexpr (std::is_base_of_v<TComponent, T> && std::is_constructible_v<T, TComponent*> && !std::is_abstract_v<T>)
         Info->CreateComponent = [](TComponent* Owner) -> TComponent* { return New<T>(Owner); };
+    else if constexpr (std::is_base_of_v<TCollectionItem, T> && std::is_constructible_v<T, TCollection*> &&
+                       !std::is_abstract_v<T>)
+        Info->CreateItem = [](TCollection* C) -> TCollectionItem* { return New<T>(C); };
     else if constexpr (!std::is_base_of_v<TComponent, T> && std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
         Info->CreateObject = []() -> TObject* { return New<T>(); };
     TClassBuilder<T> Builder(Info);

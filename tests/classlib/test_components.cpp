@@ -383,6 +383,46 @@ TEST(PublishedProperties, ListsDefaultsAndKinds) {
     EXPECT_TRUE(GetPropInfo(C, "Shades")->IsDefaultValue(S.get()));
 }
 
+class TTagItem : public TCollectionItem {
+    KIT_CLASS(TTagItem, TCollectionItem)
+public:
+    using TCollectionItem::TCollectionItem;
+    int FValue = 0;
+    void Assign(TPersistent* Source) override {
+        if (auto* T = dynamic_cast<TTagItem*>(Source)) {
+            FValue = T->FValue;
+            return;
+        }
+        TCollectionItem::Assign(Source);
+    }
+};
+KIT_REGISTER_CLASS(TTagItem) { R.Prop("Value", &TTagItem::FValue); }
+
+TEST(Collection, ItemsIdsOrderAndAssign) {
+    TObjectPtr<TCollection> C(New<TCollection>(TTagItem::StaticClass()));
+    for (int V : {10, 20, 30}) static_cast<TTagItem*>(C->Add())->FValue = V;
+    C->Delete(0);
+    auto* Added = C->Add();
+    EXPECT_EQ(Added->GetID(), 3);   // ids are never reused
+    EXPECT_EQ(C->FindItemID(1), C->GetItem(0));
+    EXPECT_EQ(C->FindItemID(0), nullptr);
+    Added->SetIndex(0);
+    EXPECT_EQ(C->GetItem(0), Added);
+    EXPECT_EQ(C->GetItem(1)->GetIndex(), 1);
+    C->Insert(1);
+    EXPECT_EQ(C->GetCount(), 4);
+    TObjectPtr<TCollection> Copy(New<TCollection>(TTagItem::StaticClass()));
+    Copy->Add();
+    Copy->Assign(C.get());
+    ASSERT_EQ(Copy->GetCount(), 4);
+    EXPECT_EQ(static_cast<TTagItem*>(Copy->GetItem(2))->FValue, 20);
+    Copy->GetItem(0)->Free();   // an item freed on its own leaves its collection
+    EXPECT_EQ(Copy->GetCount(), 3);
+    EXPECT_THROW(C->GetItem(4), EListError);
+    TObjectPtr<TCollection> NoItems(New<TCollection>(TPersistent::StaticClass()));
+    EXPECT_THROW(NoItems->Add(), EInvalidOperation);
+}
+
 TEST(List, IndexErrorsAndOrderOperations) {
     TObjectPtr<TList> L(New<TList>());
     int A = 1, B = 2, C = 3, D = 4;

@@ -29,6 +29,18 @@ KIT_REGISTER_CLASS(TWidgetFont) {
     R.Prop("Size", &TWidgetFont::FSize, 10);
 }
 
+class TWidgetColumn : public TCollectionItem {
+    KIT_CLASS(TWidgetColumn, TCollectionItem)
+public:
+    using TCollectionItem::TCollectionItem;
+    String FTitle;
+    int FWidth = 50;
+};
+KIT_REGISTER_CLASS(TWidgetColumn) {
+    R.Prop("Title", &TWidgetColumn::FTitle);
+    R.Prop("Width", &TWidgetColumn::FWidth, 50);
+}
+
 class TWidget : public TComponent {
     KIT_CLASS(TWidget, TComponent)
 public:
@@ -37,6 +49,7 @@ public:
         FLines->Free();
         FItems->Free();
         FFont->Free();
+        FColumns->Free();
     }
     int GetCount() const { return FCount; }
     void SetCount(int V) {
@@ -73,6 +86,7 @@ public:
     TStringList* FLines = New<TStringList>();
     TStringList* FItems = New<TStringList>();
     TWidgetFont* FFont = New<TWidgetFont>();
+    TCollection* FColumns = New<TCollection>(TWidgetColumn::StaticClass());
     TNotifyEvent FOnClick;
     std::function<void(TObject*, bool&)> FOnQuery;
     TComponent* FParent = nullptr;
@@ -100,6 +114,7 @@ KIT_REGISTER_CLASS(TWidget) {
     R.Prop("Lines", &TWidget::GetLines, &TWidget::SetLines);
     R.Prop("Items", &TWidget::FItems);
     R.Prop("Font", &TWidget::GetFont);
+    R.Prop("Columns", &TWidget::FColumns);
     R.Prop("OnClick", &TWidget::FOnClick);
     R.Prop("OnQuery", &TWidget::FOnQuery);
 }
@@ -165,6 +180,14 @@ const char* const FullForm = R"(object TestForm: TTestForm
     Caption = 'two'
     Left = 16
     Top = 24
+    Columns = <
+      item
+        Title = 'Name'
+      end
+      item
+        Title = 'Size'
+        Width = 80
+      end>
   end
 end
 )";
@@ -226,6 +249,13 @@ TEST_F(StoredFormTest, ReadsEveryPropertyKind) {
     EXPECT_FALSE(Allow);
     EXPECT_EQ(Form->Widget2->FCaption, "two");
     EXPECT_EQ(Form->Widget2->GetDesignInfo(), (24 << 16) | 16);   // a component's designer position
+    TCollection* Cols = Form->Widget2->FColumns;
+    ASSERT_EQ(Cols->GetCount(), 2);
+    auto* Col = dynamic_cast<TWidgetColumn*>(Cols->GetItem(1));
+    ASSERT_NE(Col, nullptr);
+    EXPECT_EQ(Col->FTitle, "Size");
+    EXPECT_EQ(Col->FWidth, 80);
+    EXPECT_EQ(static_cast<TWidgetColumn*>(Cols->GetItem(0))->FWidth, 50);
 
     // Loaded: the root first, then in creation order, after the references were fixed.
     EXPECT_EQ(Log, (std::vector<String>{"form:loaded", "Widget1:Widget2", "Child1:Widget1", "Widget2:-"}));
@@ -270,6 +300,9 @@ const TBadForm BadForms[] = {
     {"PropertyAfterChild", "  object W: TWidget\n  end\n  Tag = 1\nend\n", 4, "'end' expected"},
     {"TextAfterEnd", "end\nobject\n", 3, "Text after the final 'end'"},
     {"MissingEquals", "  Tag 1\nend\n", 2, "'=' expected"},
+    {"BadCollectionItem", "  object W: TWidget\n    Columns = <\n      item\n        Height = 3\n      end>\n  end\nend\n", 5,
+     "Property Height does not exist"},
+    {"CollectionForPlainObject", "  object W: TWidget\n    Font = <>\n  end\nend\n", 3, "is an object"},
     {"UnterminatedList", "  object W: TWidget\n    Items = ('a'\n", 3, "')' expected"},
 };
 
