@@ -369,3 +369,60 @@ TEST_F(InstallFixture, SwitchesReachTheSpecifiers) {
 }
 
 }  // namespace
+
+namespace {
+
+// An install object of a registered type of its own, for the passes.
+class TPassObject : public TInstallObject {
+public:
+    TPassObject(TComponent* AOwner, int AType) : TInstallObject(AOwner), Type(AType) {}
+    int RegisteredType() override { return Type; }
+    void StatusNotify(TObject* Sender, int Code, TObject* PO) override {
+        String Text = GetName() + " " + std::to_string(Code);
+        if (auto* M = dynamic_cast<TMessageParameter*>(PO)) Text += " " + M->Message;
+        Seen.push_back(Text);
+    }
+    void InstallObjects() override { Seen.push_back(GetName() + " processed"); }
+    int Type;
+    static std::vector<String> Seen;
+};
+std::vector<String> TPassObject::Seen;
+
+TEST_F(InstallFixture, PassesPostTheirTextOncePerPassThatFindsObjects) {
+    Load();
+    TInstall* I = Install();
+    auto* Listener = New<TPassObject>(Form, 9000);
+    Listener->SetName("Listener");
+    Listener->SetContainer(I);
+    auto* A = New<TPassObject>(Form, 7000);
+    A->SetName("A");
+    auto* B = New<TPassObject>(Form, 7000);
+    B->SetName("B");
+    TPassObject::Seen.clear();
+    I->InstallObjectsOfOrder(7000, "Installing shell links...");
+    I->InstallObjectsOfOrder(8000, "Installing shell links...");   // finds nothing: posts nothing
+    I->InstallObjectsOfOrder(9000, "   ");                         // a blank text is not posted
+    const std::vector<String> Expected = {"Listener -974 Installing shell links...", "A processed", "B processed",
+                                          "Listener -973", "Listener processed"};
+    EXPECT_EQ(TPassObject::Seen, Expected);
+}
+
+TEST_F(InstallFixture, UserAbortDuringARunEndsItAsAFailedInstall) {
+    Load();
+    TInstall* I = Install();
+    std::vector<String> Events;
+    I->OnBeforeNotifyBadInstall = [&](TObject*) { Events.push_back("before bad"); };
+    I->OnAfterNotifyBadInstall = [&](TObject*) { Events.push_back("after bad"); };
+    I->FRunning = true;
+    EAIUserAbort Abort;
+    ASSERT_TRUE(static_cast<bool>(Application->OnException));
+    Application->OnException(I, Abort);
+    EXPECT_FALSE(I->GetRunning());
+    EXPECT_FALSE(IsInstallRunning());
+    EXPECT_TRUE(I->FAborted);
+    EXPECT_EQ(Events, (std::vector<String>{"before bad", "after bad"}));
+    // the cleanup that is not available yet is dropped and the program told to end
+    EXPECT_TRUE(QuitPending());
+}
+
+}  // namespace

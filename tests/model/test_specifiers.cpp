@@ -164,8 +164,7 @@ TEST(PathSpecifierRegistries, DescendantsCountAsTheirClassAndTheFirstIsFound) {
     EXPECT_EQ(PathSpecifierList->FindByClass<TpsProgramFiles>(), Mine);   // the one made first
     EXPECT_EQ(MessageOf<IEPathSpecifier>([] { PathSpecifierList->FindByClass<TpsWindow>(); }),
               "Could not find the path specifier");
-    EXPECT_EQ(MessageOf<IEPathSpecifier>([] { PathSpecifierList->FindByClass<TpsMyProgramFiles>(); }).substr(0, 4),
-              "no e");   // a descendant instance is found by its own class too
+    EXPECT_EQ(PathSpecifierList->FindByClass<TpsMyProgramFiles>(), Mine);   // and by its own class
 }
 
 TEST(PathSpecifierRegistries, NilEntriesAreRefused) {
