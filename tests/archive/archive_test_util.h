@@ -53,7 +53,8 @@ protected:
     void SetUp() override {
         char Buf[MAX_PATH];
         GetTempPathA(MAX_PATH, Buf);
-        Dir = std::string(Buf) + "archive_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const ::testing::TestInfo* T = ::testing::UnitTest::GetInstance()->current_test_info();
+        Dir = std::string(Buf) + "archive_" + T->test_suite_name() + "_" + T->name();
         for (char& C : Dir)
             if (C == '/') C = '_';
         RemoveTree(Dir);

@@ -286,6 +286,15 @@ TEST_F(VolumeTest, FullDisksWithoutHandlersAndAborts) {
     EXPECT_EQ(MessageOf([&] { C->Extract(); }),
               "The decompressed file's size does not match with the actual size of the file.  The file is " + Names[0]);
     EXPECT_GE(Full, 1);
+
+    // Adding onto a full disk: the headers cannot be written.
+    EmptyFolder(SmallDisk(4));
+    WriteBytes(SmallDisk(4) + "\\filler.bin", Bytes(65536, 0));
+    TObjectPtr<THnwlCompress> W(New<THnwlCompress>(nullptr));
+    W->SetCompressedFile(SmallDisk(4) + "\\files.1");
+    W->SetFilesToProcess(L.get());
+    EXPECT_EQ(MessageOf([&] { W->Compress(lzcOverwrite, 1); }), "Could not write the file headers for the compressed file");
+    EXPECT_TRUE(W->GetAbort());
 }
 
 class CopyTest : public TempDirTest {
