@@ -9,27 +9,7 @@
 #include "TypInfo.h"
 
 // ---------------------------------------------------------------------------
-// Text comparison as Windows does it, and names.
-
-static int CompareLocale(const String& S1, const String& S2, DWORD Flags) {
-    int R = CompareStringA(LOCALE_USER_DEFAULT, Flags, S1.data(), static_cast<int>(S1.size()), S2.data(),
-                           static_cast<int>(S2.size()));
-    return R == 0 ? 0 : R - 2;   // CSTR_LESS_THAN 1, CSTR_EQUAL 2, CSTR_GREATER_THAN 3
-}
-
-int CompareTextLocale(const String& S1, const String& S2) { return CompareLocale(S1, S2, NORM_IGNORECASE); }
-int CompareStrLocale(const String& S1, const String& S2) { return CompareLocale(S1, S2, 0); }
-
-static bool SameAsciiText(const String& A, const String& B) {
-    if (A.size() != B.size()) return false;
-    for (size_t I = 0; I < A.size(); ++I) {
-        char X = A[I], Y = B[I];
-        if (X >= 'a' && X <= 'z') X = char(X - 32);
-        if (Y >= 'a' && Y <= 'z') Y = char(Y - 32);
-        if (X != Y) return false;
-    }
-    return true;
-}
+// Names.
 
 bool IsValidComponentName(const String& Name) {
     if (Name.empty()) return false;
@@ -56,7 +36,7 @@ String TObject::ClassName() const {
     return Name;
 }
 
-bool TObject::ClassNameIs(const String& Name) const { return SameAsciiText(ClassName(), Name); }
+bool TObject::ClassNameIs(const String& Name) const { return SameText(ClassName(), Name); }
 
 TClass TObject::ClassParent() const {
     TClass C = ClassType();
@@ -309,7 +289,7 @@ void TStrings::Move(int CurIndex, int NewIndex) {
     EndUpdate();
 }
 
-int TStrings::CompareStrings(const String& S1, const String& S2) const { return CompareTextLocale(S1, S2); }
+int TStrings::CompareStrings(const String& S1, const String& S2) const { return AnsiCompareText(S1, S2); }
 
 int TStrings::IndexOf(const String& S) const {
     for (int I = 0; I < GetCount(); ++I)
@@ -738,7 +718,7 @@ void TStringList::SetCaseSensitive(bool Value) {
 }
 
 int TStringList::CompareStrings(const String& S1, const String& S2) const {
-    return FCaseSensitive ? CompareStrLocale(S1, S2) : CompareTextLocale(S1, S2);
+    return FCaseSensitive ? AnsiCompareStr(S1, S2) : AnsiCompareText(S1, S2);
 }
 
 // ---------------------------------------------------------------------------
@@ -975,7 +955,7 @@ void TComponent::SetComponentIndex(int Value) {
 TComponent* TComponent::FindComponent(const String& AName) const {
     if (AName.empty()) return nullptr;
     for (TComponent* C : FComponents)
-        if (CompareTextLocale(C->FName, AName) == 0) return C;
+        if (SameText(C->FName, AName)) return C;
     return nullptr;
 }
 
@@ -998,7 +978,7 @@ void TComponent::SetName(const String& NewName) {
 }
 
 void TComponent::ValidateRename(TComponent* AComponent, const String& CurName, const String& NewName) {
-    if (AComponent && CompareTextLocale(CurName, NewName) != 0 && AComponent->FOwner == this &&
+    if (AComponent && !SameText(CurName, NewName) && AComponent->FOwner == this &&
         FindComponent(NewName) != nullptr)
         throw EComponentError(WithName(SDuplicateName, NewName));
 }

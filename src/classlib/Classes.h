@@ -513,6 +513,3 @@ private:
 
 // Whether Name is a valid identifier: a letter or '_' first, then letters, digits or '_'.
 bool IsValidComponentName(const String& Name);
-// Case-insensitive text comparison as Windows compares texts (user's locale).
-int CompareTextLocale(const String& S1, const String& S2);
-int CompareStrLocale(const String& S1, const String& S2);

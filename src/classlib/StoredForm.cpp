@@ -484,10 +484,10 @@ class TDefinitionFinder : public TFiler {
 public:
     explicit TDefinitionFinder(const String& Name, TPersistent* Root) : FName(Name) { FRoot = Root; }
     void DefineProperty(const String& Name, TReaderProc ReadData, TWriterProc, bool) override {
-        if (!Found() && ReadData && CompareTextLocale(Name, FName) == 0) FRead = std::move(ReadData);
+        if (!Found() && ReadData && SameText(Name, FName)) FRead = std::move(ReadData);
     }
     void DefineBinaryProperty(const String& Name, TStreamProc ReadData, TStreamProc, bool) override {
-        if (!Found() && ReadData && CompareTextLocale(Name, FName) == 0) FReadBinary = std::move(ReadData);
+        if (!Found() && ReadData && SameText(Name, FName)) FReadBinary = std::move(ReadData);
     }
     bool Found() const { return FRead || FReadBinary; }
     String FName;
@@ -768,12 +768,12 @@ private:
         size_t Dot = Name.find('.');
         if (Dot == String::npos) {
             if (TComponent* C = Root->FindComponent(Name)) return C;
-            if (CompareTextLocale(Name, Root->GetName()) == 0) return Root;
+            if (SameText(Name, Root->GetName())) return Root;
             return GlobalFinder() ? GlobalFinder()(Name) : nullptr;
         }
         String Head = Name.substr(0, Dot);
         TComponent* Base = nullptr;
-        if (CompareTextLocale(Head, Root->GetName()) == 0)
+        if (SameText(Head, Root->GetName()))
             Base = Root;
         else if (TComponent* C = Root->FindComponent(Head))
             Base = C;

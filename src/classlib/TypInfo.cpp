@@ -32,7 +32,7 @@ String TEnumInfo::GetName(int64_t Value) const {
 
 int64_t TEnumInfo::GetValue(const String& ValueName) const {
     for (size_t I = 0; I < Names.size(); ++I)
-        if (CompareTextLocale(Names[I], ValueName) == 0) return static_cast<int64_t>(I);
+        if (SameText(Names[I], ValueName)) return static_cast<int64_t>(I);
     return -1;
 }
 
@@ -44,7 +44,7 @@ const TEnumInfo* BooleanEnumInfo() {
 TIdentToInt MakeIdentToInt(std::vector<std::pair<String, int64_t>> Map) {
     return [Map = std::move(Map)](const String& Ident, int64_t& Value) {
         for (const auto& E : Map)
-            if (CompareTextLocale(E.first, Ident) == 0) {
+            if (SameText(E.first, Ident)) {
                 Value = E.second;
                 return true;
             }
@@ -113,21 +113,21 @@ bool TClassInfo::InheritsFrom(TClass AClass) const {
 
 const TPropInfo* TClassInfo::FindProp(const String& PropName) const {
     for (const TPropInfo& P : Props)
-        if (CompareTextLocale(P.Name, PropName) == 0) return &P;
+        if (SameText(P.Name, PropName)) return &P;
     return nullptr;
 }
 
 const TMethodInfo* TClassInfo::FindMethod(const String& MethodName) const {
     for (TClass C = this; C; C = C->Parent)
         for (const TMethodInfo& M : C->Methods)
-            if (CompareTextLocale(M.Name, MethodName) == 0) return &M;
+            if (SameText(M.Name, MethodName)) return &M;
     return nullptr;
 }
 
 const TFieldInfo* TClassInfo::FindField(const String& FieldName) const {
     for (TClass C = this; C; C = C->Parent)
         for (const TFieldInfo& F : C->Fields)
-            if (CompareTextLocale(F.Name, FieldName) == 0) return &F;
+            if (SameText(F.Name, FieldName)) return &F;
     return nullptr;
 }
 

@@ -427,7 +427,7 @@ private:
             static_assert(sizeof(V) == 0, "this type cannot be a published property");
         }
         for (size_t I = 0; I < Info->Props.size(); ++I)
-            if (CompareTextLocale(Info->Props[I].Name, P.Name) == 0) {   // redeclared: replaces the inherited one
+            if (SameText(Info->Props[I].Name, P.Name)) {   // redeclared: replaces the inherited one
                 Info->Props[I] = std::move(P);
                 LastIndex = I;
                 return *this;
