@@ -10,8 +10,16 @@
 //         OnClick = Install1Click
 //         Buddy = Other1
 //         Data = { 0A1B2C }
+//         Columns = < item Width = 80 end >
 //       end
 //     end
+//
+// Values: integers (also $hex and negative), floats, identifiers (enumeration
+// values, True/False, identifiers of integer properties, component names
+// also as Root.Name), quoted strings with '' and #nn characters joined by +,
+// sets [a, b], lists ( ... ), {hex} binary data and < item ... end >
+// collections. A dotted name (Font.Name) sets a property of a nested object;
+// a name that is no published property goes to the object's DefineProperties.
 //
 // ReadRootComponent reads such a text into an existing root (the form):
 //  1. the root's name is set from the first line (its class must match);
