@@ -78,8 +78,13 @@ String TPersistent::GetNamePath() const {
 // ---------------------------------------------------------------------------
 // TList
 
+void TList::BeforeDestruction() {
+    TObject::BeforeDestruction();
+    Clear();
+}
+
 TList::~TList() {
-    // Descendants that react to Notify clear themselves; the base only drops its pointers.
+    // Reached without Free: the pointers are dropped without notifications.
     FList.clear();
 }
 
@@ -761,8 +766,14 @@ void TCollectionItem::Changed(bool AllItems) {
     if (FCollection && FCollection->FUpdateCount == 0) FCollection->Update(AllItems ? nullptr : this);
 }
 
-TCollection::~TCollection() {
+void TCollection::BeforeDestruction() {
+    TPersistent::BeforeDestruction();
     FUpdateCount = 1;   // no updates while the items go
+    while (!FItems.empty()) FItems.back()->Free();
+}
+
+TCollection::~TCollection() {
+    FUpdateCount = 1;
     while (!FItems.empty()) FItems.back()->Free();
 }
 
@@ -828,11 +839,7 @@ void TCollection::Clear() {
     if (FItems.empty()) return;
     BeginUpdate();
     try {
-        while (!FItems.empty()) {
-            TCollectionItem* Item = FItems.back();
-            Notify(Item, cnDeleting);
-            Item->Free();
-        }
+        while (!FItems.empty()) FItems.back()->Free();
     } catch (...) {
         EndUpdate();
         throw;

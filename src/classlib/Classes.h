@@ -182,6 +182,7 @@ using TListSortCompare = std::function<int(void* Item1, void* Item2)>;
 class TList : public TObject {
     KIT_CLASS(TList, TObject)
 public:
+    void BeforeDestruction() override;   // Clear, so that Notify of a descendant sees every item go
     ~TList() override;
     int Add(void* Item);
     void Insert(int Index, void* Item);
@@ -381,7 +382,8 @@ class TCollection : public TPersistent {
 public:
     // ItemClass: a registered TCollectionItem class; Add makes items of it.
     explicit TCollection(TClass AItemClass) : FItemClass(AItemClass) {}
-    ~TCollection() override;   // frees the items
+    void BeforeDestruction() override;   // frees the items
+    ~TCollection() override;
     TCollectionItem* Add();
     TCollectionItem* Insert(int Index);
     void Assign(TPersistent* Source) override;   // the same number of new items, each assigned

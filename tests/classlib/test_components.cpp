@@ -423,6 +423,31 @@ TEST(Collection, ItemsIdsOrderAndAssign) {
     EXPECT_THROW(NoItems->Add(), EInvalidOperation);
 }
 
+// A list that owns its items through Notify, as descendants of TList do.
+class TOwningList : public TList {
+public:
+    std::vector<int>* Freed = nullptr;
+
+protected:
+    void Notify(void* Ptr, TListNotification Action) override {
+        if (Action == lnDeleted) Freed->push_back(*static_cast<int*>(Ptr));
+    }
+};
+
+TEST(List, DescendantsHearOfEveryItemLeaving) {
+    std::vector<int> Freed;
+    int A = 1, B = 2, C = 3;
+    auto* L = New<TOwningList>();
+    L->Freed = &Freed;
+    L->Add(&A);
+    L->Add(&B);
+    L->Add(&C);
+    L->Delete(0);
+    EXPECT_EQ(L->Extract(&B), &B);   // extracted, not deleted
+    L->Free();                       // the rest go through Notify too
+    EXPECT_EQ(Freed, (std::vector<int>{1, 3}));
+}
+
 TEST(List, IndexErrorsAndOrderOperations) {
     TObjectPtr<TList> L(New<TList>());
     int A = 1, B = 2, C = 3, D = 4;
