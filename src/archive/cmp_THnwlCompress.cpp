@@ -438,9 +438,13 @@ void THnwlCompress::OpenVolume(std::unique_ptr<TFileStream>& Stream, int Volume,
             throw EHnwlCompress(SCannotOpenCompressed, {FileName});
         }
     };
-    if (FileExists(FileName)) {
-        Open();
+    // The volume in place opens at the first try; only a failed opening asks
+    // whether the file is there at all.
+    try {
+        Stream = std::make_unique<TFileStream>(FileName, Mode);
         return;
+    } catch (EStreamError&) {
+        if (FileExists(FileName)) throw EHnwlCompress(SCannotOpenCompressed, {FileName});
     }
     if (!OnNewDisk) throw EHnwlCompress("Could not open the correct disk file %d", {Volume});
     for (int Attempt = 0; Attempt < 4; ++Attempt) {
