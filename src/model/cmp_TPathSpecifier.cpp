@@ -304,27 +304,37 @@ KIT_REGISTER_CLASS(TpsWindow) {}
 // ---------------------------------------------------------------------------
 // Module start-up and exit: the registries and the 14 standard classes.
 namespace {
+enum class TModuleState { Fresh, Running, Finished };
+TModuleState ModuleState = TModuleState::Fresh;   // constant-initialised: valid before any constructor runs
+}  // namespace
+
+void InitPathSpecifierModule() {
+    if (ModuleState != TModuleState::Fresh) return;
+    ModuleState = TModuleState::Running;
+    PathSpecifierList = New<TPathSpecifierList>();
+    StandardPathSpecList = New<TStandardPathSpecList>();
+    PathSpecifierClassList = New<TPathSpecifierClassList>();
+    PathSpecifierClassList->Add(PathSpecifierClassOf<TpsBDEDLL>());
+    PathSpecifierClassList->Add(PathSpecifierClassOf<TpsCommonFiles>());
+    PathSpecifierClassList->Add(PathSpecifierClassOf<TpsContainerArchiveFile>());
+    PathSpecifierClassList->Add(PathSpecifierClassOf<TpsContainerDestDir>());
+    PathSpecifierClassList->Add(PathSpecifierClassOf<TpsDesktopMenu>());
+    PathSpecifierClassList->Add(PathSpecifierClassOf<TpsInstallSource>());
+    PathSpecifierClassList->Add(PathSpecifierClassOf<TpsMainInstall>());
+    PathSpecifierClassList->Add(PathSpecifierClassOf<TpsProgramFiles>());
+    PathSpecifierClassList->Add(PathSpecifierClassOf<TpsProgramMenu>());
+    PathSpecifierClassList->Add(PathSpecifierClassOf<TpsStartMenu>());
+    PathSpecifierClassList->Add(PathSpecifierClassOf<TpsStartupMenu>());
+    PathSpecifierClassList->Add(PathSpecifierClassOf<TpsSystem>());
+    PathSpecifierClassList->Add(PathSpecifierClassOf<TpsMainArchiveFile>());
+    PathSpecifierClassList->Add(PathSpecifierClassOf<TpsWindow>());
+}
+
+namespace {
 struct TPathSpecifierModule {
-    TPathSpecifierModule() {
-        PathSpecifierList = New<TPathSpecifierList>();
-        StandardPathSpecList = New<TStandardPathSpecList>();
-        PathSpecifierClassList = New<TPathSpecifierClassList>();
-        PathSpecifierClassList->Add(PathSpecifierClassOf<TpsBDEDLL>());
-        PathSpecifierClassList->Add(PathSpecifierClassOf<TpsCommonFiles>());
-        PathSpecifierClassList->Add(PathSpecifierClassOf<TpsContainerArchiveFile>());
-        PathSpecifierClassList->Add(PathSpecifierClassOf<TpsContainerDestDir>());
-        PathSpecifierClassList->Add(PathSpecifierClassOf<TpsDesktopMenu>());
-        PathSpecifierClassList->Add(PathSpecifierClassOf<TpsInstallSource>());
-        PathSpecifierClassList->Add(PathSpecifierClassOf<TpsMainInstall>());
-        PathSpecifierClassList->Add(PathSpecifierClassOf<TpsProgramFiles>());
-        PathSpecifierClassList->Add(PathSpecifierClassOf<TpsProgramMenu>());
-        PathSpecifierClassList->Add(PathSpecifierClassOf<TpsStartMenu>());
-        PathSpecifierClassList->Add(PathSpecifierClassOf<TpsStartupMenu>());
-        PathSpecifierClassList->Add(PathSpecifierClassOf<TpsSystem>());
-        PathSpecifierClassList->Add(PathSpecifierClassOf<TpsMainArchiveFile>());
-        PathSpecifierClassList->Add(PathSpecifierClassOf<TpsWindow>());
-    }
+    TPathSpecifierModule() { InitPathSpecifierModule(); }
     ~TPathSpecifierModule() {
+        ModuleState = TModuleState::Finished;
         FreeAndNil(PathSpecifierList);
         FreeAndNil(StandardPathSpecList);
         FreeAndNil(PathSpecifierClassList);

@@ -116,6 +116,13 @@ extern TPathSpecifierList* PathSpecifierList;
 extern TStandardPathSpecList* StandardPathSpecList;
 extern TPathSpecifierClassList* PathSpecifierClassList;
 
+// Creates the three registries and registers the 14 standard classes, once
+// for the program. The module does this when it initialises; a module that
+// registers further classes calls it first in its own initialisation, so
+// that the standard classes keep the first places whatever order the
+// modules start in. After the module's exit it does nothing.
+void InitPathSpecifierModule();
+
 // Makes an instance of Class on Owner named its DefaultName, unless
 // OnlyIfMissing is set and PathSpecifierList already holds one of the class
 // (or of a descendant).
