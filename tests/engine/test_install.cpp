@@ -426,3 +426,76 @@ TEST_F(InstallFixture, UserAbortDuringARunEndsItAsAFailedInstall) {
 }
 
 }  // namespace
+
+namespace {
+
+String TempPath(const char* Name) {
+    char Dir[MAX_PATH];
+    GetTempPathA(sizeof(Dir), Dir);
+    return String(Dir) + Name;
+}
+
+TEST_F(InstallFixture, DestructorStartsThePendingCleanupBatch) {
+    const String Marker = TempPath("engine_test_install_cleanup.txt");
+    const String Batch = TempPath("engine_test_install_cleanup.bat");
+    DeleteFileA(Marker.c_str());
+    FILE* F = fopen(Batch.c_str(), "w");
+    ASSERT_NE(F, nullptr);
+    fprintf(F, "echo done > \"%s\"\r\n", Marker.c_str());
+    fclose(F);
+    TInstall* I = New<TInstall>(Form);
+    I->FCleanupBatchFile = Batch;
+    I->FCleanupBatchPending = true;
+    I->Free();
+    bool Seen = false;
+    for (int N = 0; N < 100 && !Seen; ++N) {
+        Sleep(50);
+        Seen = GetFileAttributesA(Marker.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    EXPECT_TRUE(Seen);
+    Sleep(200);
+    DeleteFileA(Marker.c_str());
+    DeleteFileA(Batch.c_str());
+    // a batch file that cannot be started does not stop the destruction
+    I = New<TInstall>(Form);
+    I->FCleanupBatchFile = TempPath("engine_test_install_missing.bat");
+    I->FCleanupBatchPending = true;
+    EXPECT_NO_THROW(I->Free());
+    EXPECT_EQ(CurrentInstall, nullptr);
+}
+
+TEST_F(InstallFixture, NetLocationThatGoesResetsTheDistribution) {
+    Load("    DistributeType = dtWeb\n    NetLocation = psWindow\n");
+    TInstall* I = Install();
+    EXPECT_EQ(I->GetDistributeType(), dtWeb);
+    EXPECT_EQ(GetDistributeType(), dtWeb);
+    EXPECT_EQ(I->GetNetLocation(), Form->FindComponent("psWindow"));
+    Form->FindComponent("psWindow")->Free();
+    EXPECT_EQ(I->GetNetLocation(), nullptr);
+    EXPECT_EQ(I->GetDistributeType(), dtTraditional);
+}
+
+TEST_F(InstallFixture, RecordedLocalArchiveIsTakenAtLoad) {
+    // Without a per-setup record the "LocalFile" value lies in a key named
+    // after the component directly under HKEY_LOCAL_MACHINE.
+    const String Archive = TempPath("engine_test_install_local.1");
+    FILE* F = fopen(Archive.c_str(), "w");
+    ASSERT_NE(F, nullptr);
+    fclose(F);
+    HKEY Key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "EngineTestInstallLocal", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &Key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(Key, "LocalFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(Archive.c_str()),
+                   DWORD(Archive.size() + 1));
+    RegCloseKey(Key);
+    ReadRootComponent(Form, "object InstallTestForm: TForm\n" + SpecifierObjects() +
+                                "  object EngineTestInstallLocal: TInstall\n  end\nend\n");
+    auto* I = dynamic_cast<TInstall*>(Form->FindComponent("EngineTestInstallLocal"));
+    ASSERT_NE(I, nullptr);
+    EXPECT_EQ(I->FLocalArchivePath, Archive);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "EngineTestInstallLocal");
+    DeleteFileA(Archive.c_str());
+}
+
+}  // namespace
