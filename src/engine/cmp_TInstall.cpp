@@ -193,6 +193,10 @@ void TCustomInstall::SetMainForm(TCustomForm* Form) {
 // Loading and the choice of road
 void TCustomInstall::Loaded() {
     inherited::Loaded();
+    // The stored list is read into the owned one directly; it drops its
+    // blank lines like a list given to the setter.
+    for (int I = FPresetupFiles->GetCount() - 1; I >= 0; --I)
+        if (Trim(FPresetupFiles->Get(I)).empty()) FPresetupFiles->Delete(I);
     if (!::IsDesigning(this)) {
         ParseCommandLine();
         if (FSwitches.Contains(swDebug) &&

@@ -292,7 +292,7 @@ TEST_F(InstallFixture, StoredSettingsAndThePasswordDigest) {
          "    win2KExtendedInformation.ProductID = 'Tovak Quillon  5'\n"
          "    PasswordInfo.Password = '" + Digest + "'\n"
          "    PasswordInfo.PasswordTries = 0\n"
-         "    PresetupFiles.Strings = (\n      'Z:\\ADMIN\\quillon\\install\\data\\LICENSE.rtf')\n");
+         "    PresetupFiles.Strings = (\n      'Z:\\ADMIN\\quillon\\install\\data\\LICENSE.rtf'\n      '  ')\n");
     TInstall* I = Install();
     EXPECT_EQ(I->GetDestDir(), "\\Tovak\\Quillon 5\\");
     EXPECT_EQ(I->GetInformation()->ProductName, "Tovak Quillon for NetWare 5.0");
