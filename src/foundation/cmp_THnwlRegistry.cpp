@@ -53,6 +53,9 @@ HKEY ThnwlRegistry::GetKey(const String& Key) {
 bool ThnwlRegistry::DeleteKey(const String& Key) {
     const bool Relative = IsRelative(Key);
     const String S = KeyText(Key, Relative);
+    // A text that names no key would stand for the base key itself, the whole
+    // root for an object without an open key: nothing is deleted.
+    if (S.empty()) return false;
     const HKEY OldKey = GetCurrentKey();
     const HKEY Doomed = GetKey(Key);
     if (Doomed) {

@@ -187,6 +187,9 @@ TEST_F(RegistryTest, DeleteKeyRemovesTheWholeTreeAndKeepsTheCurrentKey) {
     EXPECT_TRUE(R.KeyExists("Keep"));
 
     EXPECT_FALSE(R.DeleteKey("D"));
+    // A text that names no key deletes nothing, not the key it would stand for.
+    EXPECT_FALSE(R.DeleteKey(""));
+    EXPECT_TRUE(RawKeyExists(HKEY_CURRENT_USER, Sub("Keep")));
     // Absolute, from an object without an open key.
     ThnwlRegistry Other;
     EXPECT_TRUE(Other.DeleteKey(AbsTestKey));
