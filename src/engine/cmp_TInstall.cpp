@@ -158,9 +158,12 @@ TCustomInstall::~TCustomInstall() {
 
 void TCustomInstall::BeforeDestruction() {
     if (OnDestroying) OnDestroying(this);
-    if (!::IsDesigning(this) && FMainForm && !FMainForm->IsDestroying() && FSavedOnActivate &&
+    // The hook refers to this component: a form that outlives it gets its
+    // own handler back, or none when it had none.
+    if (!::IsDesigning(this) && FMainForm && !FMainForm->IsDestroying() && FHookInstalled &&
         dynamic_cast<TForm*>(FMainForm))
         FMainForm->OnActivate = FSavedOnActivate;
+    FHookInstalled = false;
     if (CurrentInstall == this) CurrentInstall = nullptr;
     // The handler captures this component: it must not outlive it.
     if (FOwnsExceptionHandler && Application) Application->OnException = nullptr;
@@ -242,6 +245,7 @@ void TCustomInstall::Loaded() {
         if (FMainForm && dynamic_cast<TForm*>(FMainForm)) {
             FSavedOnActivate = FMainForm->OnActivate;
             FMainForm->OnActivate = [this](TObject* Sender) { FormActivateHook(Sender); };
+            FHookInstalled = true;
         }
         if (FHideMainForm && FMainForm) {
             FMainForm->SetLeft(-2 * FMainForm->GetWidth());
@@ -277,7 +281,10 @@ void TCustomInstall::FormActivateHook(TObject* Sender) {
     if (!FRunAutomatic) return;
     if (FMainForm && !(GetOwner() && GetOwner()->IsDestroying()) && FSavedOnActivate &&
         dynamic_cast<TForm*>(FMainForm))
+        {
         FMainForm->OnActivate = FSavedOnActivate;
+        FHookInstalled = false;
+    }
     Process();
 }
 

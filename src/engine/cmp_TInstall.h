@@ -208,6 +208,7 @@ protected:
 private:
     void SetMainForm(TCustomForm* Form);
     bool FOwnsExceptionHandler = false;
+    bool FHookInstalled = false;   // FormActivateHook stands in the main form's OnActivate
     TTranslator* FDesignTranslator = nullptr;
 };
 

@@ -252,6 +252,9 @@ TEST_F(InstallFixture, WithoutRunAutomaticTheHookStaysAndRunsNothing) {
     EXPECT_NO_THROW(Form->OnActivate(Form));
     EXPECT_EQ(Form->GetWindowState(), wsNormal);
     EXPECT_NE(Form->GetLeft(), -2 * Form->GetWidth());   // not hidden: HideMainForm is off
+    // a form that outlives the install keeps no handler of it
+    Install()->Free();
+    EXPECT_FALSE(static_cast<bool>(Form->OnActivate));
 }
 
 TEST_F(InstallFixture, SourceFolderDefaultsToTheProgramFolder) {
