@@ -312,6 +312,17 @@ TEST_F(LocalFile, WithoutARecordTheKeyIsTheNameDirectly) {
     EXPECT_EQ(Reg.ReadString("LocalFile"), Copy);
 }
 
+TEST_F(LocalFile, ARecordedCopyIsTakenAtLoad) {
+    InstallRegKey = "\\Software\\model_test_project";
+    const String Copy = MakeCopy();
+    WriteRegistryString(rrLocalMachine, InstallRegKey + "\\model_test_project_dir", "LocalFile", Copy);
+    TTestRoot* Form = LoadProject("  object model_test_project_dir: TInstallDirectory\n  end\n"
+                                  "  object Plain: TInstallDirectory\n  end\n");
+    EXPECT_EQ(Find<TInstallDirectory>(Form, "model_test_project_dir")->FLocalArchivePath, Copy);
+    EXPECT_EQ(Find<TInstallDirectory>(Form, "Plain")->FLocalArchivePath, "");
+    Form->Free();
+}
+
 TEST_F(LocalFile, AnObjectWithoutAnyNetLocationCannotDownload) {
     Directory->SetName("model_test_project_dir");
     EXPECT_EQ(MessageOf<Exception>([&] { Directory->DownloadArchive(); }),
@@ -339,6 +350,30 @@ TEST_F(Project, NetLocationsAreFoundOnTheObjectTheFilesContainerOrTheInstall) {
     Own->Free();
     EXPECT_EQ(Directory->GetNetLocation(), nullptr);
     EXPECT_EQ(Group->GetNetLocation(), nullptr);
+}
+
+TEST_F(Project, UndownloadedNetFilesAreThoseWithoutALocationOfTheirOwn) {
+    auto* File = Find<TInstallFile>(Root, "InstallFile2");
+    File->SetNet(true);
+    EXPECT_FALSE(Directory->HasUndownloadedNetFiles());   // a traditional distribution
+    Install->Distribute = dtTraditionalNet;
+    EXPECT_TRUE(Directory->HasNetFiles());
+    EXPECT_TRUE(Directory->HasUndownloadedNetFiles());
+    TComponent* Loc = New<TComponent>(Root);
+    File->SetNetLocation(Loc);
+    EXPECT_FALSE(Directory->HasUndownloadedNetFiles());
+    File->SetNetLocation(nullptr);
+    File->SetInclude(false);
+    EXPECT_FALSE(Directory->HasUndownloadedNetFiles());
+}
+
+TEST_F(Project, SettingTheStateRunsTheOperationAndReadsNoneAfterwards) {
+    Directory->SetState(ifsInstall);
+    EXPECT_TRUE(Directory->FDone);
+    EXPECT_TRUE(Find<TInstallFile>(Root, "InstallFile2")->FDone);
+    EXPECT_EQ(Directory->GetState(), ifsNone);
+    Directory->SetState(ifsReflect);
+    EXPECT_EQ(Directory->GetState(), ifsNone);
 }
 
 struct TNetRootCase {
