@@ -11,7 +11,10 @@
 //   windriver key CAPTION KEY                    presses a key (enter, esc, tab, f1, a ...)
 //   windriver wait CAPTION [TIMEOUT_MS]          waits for the window to appear
 //   windriver gone CAPTION [TIMEOUT_MS]          waits for the window to disappear
+//   windriver close CAPTION                      asks the window to close (WM_CLOSE)
 //
+// CAPTION "class:NAME" stands for the visible top-level window of the window
+// class NAME, for windows without a caption.
 // CONTROL is a control's text (the '&' prefixes may be left out), "#ID" for a
 // control id, or "CLASS:N" for the N-th (0-based) control of a window class.
 // Exit code 0 on success, 1 when a window or control was not found in time,
@@ -28,7 +31,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: windriver find|list|text|items|click|type|settext|key|wait|gone "
+                 "usage: windriver find|list|text|items|click|type|settext|key|wait|gone|close "
                  "CAPTION [CONTROL] [TEXT|KEY|TIMEOUT_MS]\n");
     return 2;
 }
@@ -42,6 +45,18 @@ HWND Control(HWND Window, const std::string& Spec) {
     return FindControl(Window, Spec);
 }
 
+// The window named by Caption: a caption, or "class:NAME".
+HWND TopWindow(const std::string& Caption, DWORD Timeout) {
+    if (Caption.rfind("class:", 0) != 0) return FindTopWindow(Caption, Timeout);
+    const std::string Class = Caption.substr(6);
+    HWND Found = nullptr;
+    WaitUntil([&] {
+        Found = FindWindowA(Class.c_str(), nullptr);
+        return Found && IsWindowVisible(Found);
+    }, Timeout);
+    return Found && IsWindowVisible(Found) ? Found : nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,13 +66,17 @@ int main(int argc, char** argv) {
     if ((Cmd == "find" || Cmd == "wait" || Cmd == "gone") && argc > 3)
         Timeout = static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10));
     if (Cmd == "gone") return WaitCaptionGone(Caption, Timeout) ? 0 : 1;
-    HWND Window = FindTopWindow(Caption, Timeout);
+    HWND Window = TopWindow(Caption, Timeout);
     if (!Window) {
         std::fprintf(stderr, "windriver: no window \"%s\"\n", Caption.c_str());
         return 1;
     }
     if (Cmd == "find" || Cmd == "wait") {
         std::printf("%p\n", static_cast<void*>(Window));
+        return 0;
+    }
+    if (Cmd == "close") {
+        PostMessageA(Window, WM_CLOSE, 0, 0);
         return 0;
     }
     if (Cmd == "list") {
