@@ -219,7 +219,9 @@ int TStrings::AddObject(const String& S, TObject* AObject) {
 void TStrings::AddStrings(TStrings* Strings) {
     BeginUpdate();
     try {
-        for (int I = 0; I < Strings->GetCount(); ++I) AddObject(Strings->Get(I), Strings->GetObject(I));
+        // The count is taken once, so that a list can be added to itself.
+        const int Count = Strings->GetCount();
+        for (int I = 0; I < Count; ++I) AddObject(Strings->Get(I), Strings->GetObject(I));
     } catch (...) {
         EndUpdate();
         throw;

@@ -208,6 +208,9 @@ TEST(StringList, ObjectsMoveWithTheirStringsAndIndexErrors) {
     EXPECT_EQ(LinesOf(*Copy), LinesOf(*L));
     EXPECT_EQ(Copy->GetObject(2), &A);
     EXPECT_TRUE(Copy->Equals(L.get()));
+    Copy->AddStrings(Copy.get());   // a list added to itself doubles once
+    EXPECT_EQ(LinesOf(*Copy), (TLines{"c", "b", "a", "c", "b", "a"}));
+    EXPECT_EQ(Copy->GetObject(5), &A);
     for (int Bad : {-1, 3}) {
         try {
             L->Get(Bad);
