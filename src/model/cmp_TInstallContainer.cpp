@@ -1,4 +1,5 @@
 #include "cmp_TInstallContainer.h"
+#include "routines_crypto.h"
 
 #include <cmath>
 
@@ -58,11 +59,10 @@ bool SharedCompressorAborted() {
     return SharedCompressor && SharedCompressor->GetAbort();
 }
 
-// The stored form of a group's password; the digest routine lives with the
-// install's password settings and is not linked into the object model yet, so
-// until then no form of the text is kept.
+// The stored form of a group's password: the same digest form as the
+// installation password's.
 String GroupPasswordDigest(const String& Text) {
-    return String();
+    return PasswordDigest(Text);
 }
 
 const char* const UninstallKeyBase = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
