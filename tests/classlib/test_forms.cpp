@@ -24,7 +24,9 @@ std::string FixturePath() {
 
 class Fixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Start(""); }
+    void Start(const char* Road, bool WaitForMain = true) {
+        SetEnvironmentVariableA("FIXTURE_ROAD", Road);
         std::string Rtf = std::string(std::getenv("KIT_TEST_DATA") ? std::getenv("KIT_TEST_DATA") : ".") +
                           "/fixtures/forms_fixture.rtf";
         SetEnvironmentVariableA("FIXTURE_RTF", Rtf.c_str());
@@ -32,17 +34,20 @@ protected:
         SI.cb = sizeof SI;
         std::string Cmd = "\"" + FixturePath() + "\"";
         ASSERT_TRUE(CreateProcessA(nullptr, Cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &SI, &Proc));
+        if (!WaitForMain) return;
         Main = FindTopWindow(kMainCaption, 20000, Proc.dwProcessId);
         ASSERT_NE(Main, nullptr) << "the fixture's main form did not appear";
         Status = FindControl(Main, "Ready", "Static");
         ASSERT_NE(Status, nullptr);
     }
-    void TearDown() override {
+    void TearDown() override { Stop(); }
+    void Stop() {
         if (!Proc.hProcess) return;
         if (WaitForSingleObject(Proc.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(Proc.hProcess, 99);
         WaitForSingleObject(Proc.hProcess, 10000);
         CloseHandle(Proc.hProcess);
         CloseHandle(Proc.hThread);
+        Proc = {};
     }
     HWND Control(const std::string& Text, const std::string& Class = "") {
         HWND W = FindControl(Main, Text, Class);
@@ -216,5 +221,22 @@ TEST_F(Fixture, TerminateEndsTheModalLoopWithCancelAndTheProgram) {
 
 TEST_F(Fixture, ClosingTheMainFormEndsTheProgram) {
     Click(Control("&Close", "Button"));
+    EXPECT_EQ(ExitCode(), 0u);
+}
+
+TEST_F(Fixture, TerminateAskedWhileTheMainFormIsMadeStillShowsItOnce) {
+    Stop();
+    Start("terminate", false);
+    EXPECT_EQ(ExitCode(), 1u);   // the main form was activated once, then the program ended
+}
+
+TEST_F(Fixture, AnExceptionLeavingTheMainFormsCreationIsShownAndEndsTheProgram) {
+    Stop();
+    Start("fail", false);
+    HWND Box = FindTopWindow("Forms Fixture", 20000, Proc.dwProcessId);
+    ASSERT_NE(Box, nullptr);
+    EXPECT_NE(FindControl(Box, "The main form cannot be made", "", 3000), nullptr);
+    EXPECT_EQ(FindTopWindow(kMainCaption, 0, Proc.dwProcessId), nullptr);
+    Click(FindControl(Box, "OK", "Button"));
     EXPECT_EQ(ExitCode(), 0u);
 }

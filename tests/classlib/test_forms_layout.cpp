@@ -10,6 +10,9 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "WinDriver.h"
+
+#include <thread>
 
 namespace {
 
@@ -297,4 +300,134 @@ TEST(Modal, ShowingAVisibleFormModallyFails) {
     FormHolder H;
     H.Form->Show();
     EXPECT_THROW(H.Form->ShowModal(), EInvalidOperation);
+}
+
+TEST(Forms, PlacementAndMaximizedState) {
+    FormHolder H;
+    TForm* F = H.Form.get();
+    F->SetBorderStyle(bsDialog);
+    F->SetPosition(poScreenCenter);
+    F->SetClientWidth(301);
+    F->SetClientHeight(151);
+    F->Show();
+    RECT W, C;
+    GetWindowRect(F->GetHandle(), &W);
+    GetClientRect(F->GetHandle(), &C);
+    EXPECT_EQ(C.right, 301);
+    EXPECT_EQ(C.bottom, 151);
+    EXPECT_EQ(F->GetClientWidth(), 301);
+    EXPECT_EQ(W.left, (Screen->GetWidth() - (W.right - W.left)) / 2);
+    EXPECT_EQ(W.top, (Screen->GetHeight() - (W.bottom - W.top)) / 2);
+
+    FormHolder Big;   // a borderless form maximized fills the screen
+    Big.Form->SetWindowState(wsMaximized);
+    Big.Form->Show();
+    EXPECT_EQ(Big.Form->GetWindowState(), wsMaximized);
+    EXPECT_EQ(Big.Form->GetWidth(), Screen->GetWidth());
+    EXPECT_EQ(Big.Form->GetClientHeight(), Screen->GetHeight());
+}
+
+TEST(Forms, HourGlassCursorOverEveryWindow) {
+    FormHolder H;
+    H.Form->Show();
+    Screen->SetCursor(crHourGlass);
+    EXPECT_EQ(Screen->GetCursor(), crHourGlass);
+    EXPECT_EQ(SendMessageA(H.Form->GetHandle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(H.Form->GetHandle()),
+                           MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+              TRUE);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
+    Screen->SetCursor(crDefault);
+    EXPECT_EQ(Screen->GetCursor(), crDefault);
+}
+
+namespace {
+
+BOOL CALLBACK FindBox(HWND W, LPARAM L) {
+    char Cls[16] = {};
+    GetClassNameA(W, Cls, sizeof Cls);
+    if (IsWindowVisible(W) && String(Cls) == "#32770") *reinterpret_cast<HWND*>(L) = W;
+    return TRUE;
+}
+
+// Answers the next message box of this process from another thread, as a
+// user would: reads it, then clicks Button. What it read is in Caption/Text.
+struct BoxAnswer {
+    std::string Button, Caption, Text;
+    std::thread Worker;
+    explicit BoxAnswer(std::string B) : Button(std::move(B)) {
+        Worker = std::thread([this] {
+            HWND Box = nullptr;
+            windriver::WaitUntil([&] {
+                Box = nullptr;
+                EnumThreadWindows(MainThread, &FindBox, reinterpret_cast<LPARAM>(&Box));
+                return Box != nullptr;
+            }, 10000);
+            if (!Box) return;
+            // The box may still be filling itself in.
+            windriver::WaitUntil([&] {
+                for (const auto& C : windriver::ListControls(Box))
+                    if (C.ClassName == "Static" && !C.Text.empty()) Text = C.Text;
+                return !Text.empty();
+            }, 5000);
+            Caption = windriver::GetText(Box);
+            windriver::Click(windriver::FindControl(Box, Button, "Button"));
+        });
+    }
+    ~BoxAnswer() {
+        if (Worker.joinable()) Worker.join();
+    }
+    static inline DWORD MainThread = GetCurrentThreadId();
+};
+
+}  // namespace
+
+TEST(Dialogs, MessageDlgCaptionsButtonsAndResults) {
+    struct Row {
+        TMsgDlgType Type;
+        TMsgDlgButtons Buttons;
+        const char* Click;
+        const char* Caption;
+        int Result;
+    } const Rows[] = {
+        {mtWarning, {mbOK}, "OK", "Warning", mrOk},
+        {mtError, {mbOK}, "OK", "Error", mrOk},
+        {mtInformation, {mbOK}, "OK", "Information", mrOk},
+        {mtConfirmation, {mbYes, mbNo}, "&No", "Confirm", mrNo},
+        {mtConfirmation, mbYesNoCancel, "Cancel", "Confirm", mrCancel},
+        {mtWarning, mbOKCancel, "OK", "Warning", mrOk},
+        {mtError, mbAbortRetryIgnore, "&Retry", "Error", mrRetry},
+    };
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(R.Caption);
+        BoxAnswer A(R.Click);
+        int Got = MessageDlg("Line one\rLine two", R.Type, R.Buttons);
+        A.Worker.join();
+        EXPECT_EQ(Got, R.Result);
+        EXPECT_EQ(A.Caption, R.Caption);
+        EXPECT_NE(A.Text.find("Line one"), std::string::npos);
+    }
+    Application->SetTitle("Layout Tests");
+    BoxAnswer A("OK");
+    ShowMessage("Just so");
+    A.Worker.join();
+    EXPECT_EQ(A.Caption, "Layout Tests");
+    EXPECT_EQ(A.Text, "Just so");
+}
+
+TEST(Dialogs, InputQueryAnswersTheTypedTextOnlyOnOk) {
+    for (bool Ok : {true, false}) {
+        String Value = "start";
+        std::thread Worker([Ok] {
+            HWND Box = windriver::FindTopWindow("Name please", 10000);
+            if (!Box) return;
+            HWND Edit = windriver::FindControlByClass(Box, "Edit");
+            windriver::WaitUntil([&] { return windriver::FocusedWindow(Box) == Edit; }, 3000);
+            windriver::SetText(Edit, "typed");
+            windriver::PressKey(Box, Ok ? VK_RETURN : VK_ESCAPE);
+        });
+        bool Answer = InputQuery("Name please", "Your name:", Value);
+        Worker.join();
+        EXPECT_EQ(Answer, Ok);
+        EXPECT_EQ(Value, Ok ? "typed" : "start");
+    }
 }
