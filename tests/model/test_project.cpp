@@ -159,6 +159,27 @@ TEST_F(Project, EveryFileComesFromTheInstallsArchive) {
     Directory->SetArchiveFileType(Find<TCustomPathSpecifier>(Root, "psContainerArchiveFile"));
     Directory->SetArchiveFile("ignored.1");
     EXPECT_EQ(Directory->GetArchiveFile(), "");
+    // a specifier that refuses the object leaves the setting as it was
+    TInstallDirectory* Loose = New<TInstallDirectory>(Root);
+    Loose->SetName("Loose");
+    Loose->SetArchiveFile("e:\\loose.1");
+    EXPECT_EQ(MessageOf<IEPathSpecifier>([&] {
+                  Loose->SetArchiveFileType(Find<TCustomPathSpecifier>(Root, "psContainerArchiveFile"));
+              }),
+              "Cannot use ddContainerArchiveFile for Loose unless you assign a Container");
+    EXPECT_EQ(Loose->GetArchiveFileType(), nullptr);
+    EXPECT_EQ(Loose->GetArchivePath(), "e:\\loose.1");
+}
+
+TEST(StoredArchive, WhileLoadingTheArchiveFileIsStoredAsItStands) {
+    TTestRoot* Form = LoadProject(
+        "  object Install: TTestInstall\n  end\n"
+        "  object D: TInstallDirectory\n    Container = Install\n    ArchiveFileType = psContainerArchiveFile\n"
+        "    ArchiveFile = 'kept.1'\n    AddToArchive = lzcOnlyAdd\n  end\n");
+    auto* D = Find<TInstallDirectory>(Form, "D");
+    EXPECT_EQ(D->GetArchiveFile(), "kept.1");
+    EXPECT_EQ(D->GetAddToArchive(), lzcOnlyAdd);
+    Form->Free();
 }
 
 TEST_F(Project, TheStoredContainerSpecifiersReplaceTheAutomaticOnes) {
