@@ -336,7 +336,7 @@ TEST(GroupDialogOptions, PasswordKeepsHasPasswordAndNeverTheText) {
     EXPECT_FALSE(Options->GetHasPassword());
     Options->SetPassword("secret");
     EXPECT_TRUE(Options->GetHasPassword());
-    EXPECT_EQ(Options->GetPassword(), "$E5E9FA1BA31ECD1AE84F75CAAA474F3A663F05F4");   // SHA-1 of the text
+    EXPECT_EQ(Options->GetPassword(), PasswordDigest("secret"));
     Options->SetPassword("");
     EXPECT_TRUE(Options->GetHasPassword());
     EXPECT_EQ(Options->GetPassword(), "");
