@@ -931,7 +931,13 @@ void TComponent::Destroying() {
 void TComponent::DestroyComponents() {
     while (!FComponents.empty()) {
         TComponent* Instance = FComponents.back();
-        Remove(Instance);
+        // One that others asked to hear of leaves through RemoveComponent, so that
+        // they drop their references before it goes (components of one owner keep
+        // no link between them, only the flag).
+        if (Instance->FComponentState.Contains(csFreeNotification))
+            RemoveComponent(Instance);
+        else
+            Remove(Instance);
         Instance->Free();
     }
 }
@@ -1060,7 +1066,8 @@ void TComponent::FreeNotification(TComponent* AComponent) {
 
 void TComponent::RemoveNotification(TComponent* AComponent) {
     auto It = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent);
-    if (It != FFreeNotifies.end()) FFreeNotifies.erase(It);
+    if (It == FFreeNotifies.end()) return;   // the flag also stands for watchers of the same owner
+    FFreeNotifies.erase(It);
     if (FFreeNotifies.empty()) FComponentState.Exclude(csFreeNotification);
 }
 

@@ -153,6 +153,20 @@ TEST_F(ComponentTest, FreeingOneComponentTellsItsOwnerAndSiblings) {
     EXPECT_EQ(Owner->GetComponentCount(), 1);
 }
 
+TEST_F(ComponentTest, FreeingTheOwnerTellsWatchersOfTheSameOwnerFirst) {
+    TProbe* A = Make("A");
+    TProbe* B = Make("B");
+    A->FWatched = B;
+    B->FreeNotification(A);   // same owner: no link, but B asks to be announced
+    EXPECT_TRUE(B->GetComponentState().Contains(csFreeNotification));
+    Make("C")->Free();        // another component leaving keeps B's wish
+    EXPECT_TRUE(B->GetComponentState().Contains(csFreeNotification));
+    Log.clear();
+    Owner->Free();
+    Owner = nullptr;
+    EXPECT_EQ(Log, (std::vector<String>{"B-B", "A-B", "Owner-B", "~B", "~A", "~Owner"}));
+}
+
 TEST_F(ComponentTest, FreeNotificationAcrossOwners) {
     TObjectPtr<TProbe> Other(New<TProbe>(nullptr));
     Other->SetName("Other");
