@@ -34,6 +34,16 @@ BOOL CALLBACK DisableProc(HWND W, LPARAM L) {
     return TRUE;
 }
 
+// The visible forms that live as child windows of W, the front one first.
+std::vector<TCustomForm*> ChildForms(HWND W) {
+    std::vector<TCustomForm*> L;
+    if (!W) return L;
+    for (HWND C = GetWindow(W, GW_CHILD); C; C = GetWindow(C, GW_HWNDNEXT))
+        if (auto* F = dynamic_cast<TCustomForm*>(TWinControl::FromHandle(C)); F && IsWindowVisible(C))
+            L.push_back(F);
+    return L;
+}
+
 RECT FrameOf(DWORD Style, DWORD ExStyle) {
     RECT R{0, 0, 0, 0};
     AdjustWindowRectEx(&R, Style, FALSE, ExStyle);
@@ -315,7 +325,12 @@ void TCustomForm::SelectNext(TWinControl* Current, bool Forward) {
     GetTabOrderList(All);
     for (TWinControl* C : All)
         if (C->GetTabStop() && C->CanFocus()) List.push_back(C);
-    if (List.empty()) return;
+    if (List.empty()) {
+        // A form that only hosts pages passes the key to the front page.
+        auto Pages = ChildForms(HandleAllocated() ? FHandle : nullptr);
+        if (!Pages.empty()) Pages.front()->SelectNext(Current, Forward);
+        return;
+    }
     int Index = -1;
     for (int I = 0; I < static_cast<int>(List.size()); ++I)
         if (Current && List[I]->ContainsControl(Current)) Index = I;
@@ -337,6 +352,11 @@ void TCustomForm::FocusControlOnShow() {
             C->SetFocus();
             return;
         }
+    auto Pages = ChildForms(FHandle);
+    if (!Pages.empty()) {
+        Pages.front()->FocusControlOnShow();
+        return;
+    }
     ::SetFocus(FHandle);
 }
 
@@ -351,7 +371,10 @@ TButtonControl* TCustomForm::FindDefaultButton(bool CancelButton) {
         }
         return nullptr;
     };
-    return Find(this);
+    if (TButtonControl* B = Find(this)) return B;
+    for (TCustomForm* Page : ChildForms(HandleAllocated() ? FHandle : nullptr))
+        if (TButtonControl* B = Page->FindDefaultButton(CancelButton)) return B;
+    return nullptr;
 }
 
 bool TCustomForm::DialogKey(unsigned Key, bool Shift) {

@@ -97,8 +97,8 @@ public:
     // Keys that act on the whole form: Tab, Enter (default button), Esc
     // (cancel button). True when the key was used.
     bool DialogKey(unsigned Key, bool Shift);
-    // The default (or cancel) button of the form or its child forms that can
-    // be clicked, or nullptr.
+    // The default (or cancel) button of the form that can be clicked, or
+    // else one of the front form living inside it (a page), or nullptr.
     TButtonControl* FindDefaultButton(bool CancelButton);
 
     // The form whose window holds W (the nearest one), or nullptr.

@@ -431,3 +431,55 @@ TEST(Dialogs, InputQueryAnswersTheTypedTextOnlyOnOk) {
         EXPECT_EQ(Value, Ok ? "typed" : "start");
     }
 }
+
+namespace {
+
+// A form that lives as a child window of the form that owns it, as a page.
+class TPageForm : public TForm {
+public:
+    explicit TPageForm(TComponent* AOwner) : TForm(AOwner) {}
+
+protected:
+    void CreateParams(TCreateParams& P) override {
+        TForm::CreateParams(P);
+        if (auto* Owner = dynamic_cast<TCustomForm*>(GetOwner())) {
+            P.WndParent = Owner->GetHandle();
+            P.Style = WS_CHILD | WS_CLIPSIBLINGS;
+            P.X = P.Y = 0;
+        }
+    }
+};
+
+}  // namespace
+
+TEST(Forms, APageLivesInsideItsOwnerAndTakesItsKeys) {
+    struct Row {
+        UINT Key;
+        int Result;
+    } const Rows[] = {{VK_RETURN, mrOk}, {VK_ESCAPE, mrAbort}};
+    for (auto R : Rows) {
+        FormHolder H;
+        TForm* Outer = H.Form.get();
+        Outer->SetBorderStyle(bsDialog);
+        auto* Page = New<TPageForm>(Outer);
+        Page->SetBorderStyle(bsNone);
+        Page->SetBounds(0, 0, 200, 100);
+        auto* Edit = Make<TEdit>(Page, 8, 8, 100, 21);
+        auto* Next = Make<TButton>(Page, 8, 40, 75, 25);
+        Next->SetDefault(true);
+        Next->OnClick = [&](TObject*) { Outer->SetModalResult(mrOk); };
+        auto* Cancel = Make<TButton>(Page, 90, 40, 75, 25);
+        Cancel->SetCancel(true);
+        Cancel->OnClick = [&](TObject*) { Outer->SetModalResult(mrAbort); };
+        Page->Show();
+        EXPECT_EQ(GetParent(Page->GetHandle()), Outer->GetHandle());
+        EXPECT_TRUE(GetWindowLongA(Page->GetHandle(), GWL_STYLE) & WS_CHILD);
+        // When the outer form shows, the page's first control gets the focus,
+        // and Enter and Esc reach the page's buttons.
+        Outer->OnActivate = [&](TObject*) {
+            PostMessageA(Edit->GetHandle(), WM_KEYDOWN, R.Key, 1);
+        };
+        EXPECT_EQ(Outer->ShowModal(), R.Result);
+        EXPECT_EQ(Page->GetActiveControl(), Edit);
+    }
+}
