@@ -1,6 +1,7 @@
 // The install object tree: helper order, containers, groups and
 // directories, processing, design-time defaults and destruction.
 #include "model_support.h"
+#include "routines_crypto.h"
 #include "routines_API.h"
 
 namespace {
