@@ -734,7 +734,6 @@ void THnwlCompress::CopyUncompressed(const String& Source, const String& Dest) {
     Stats.TotalBytesDone = 0;
     Stats.Done = false;
     Stats.FileName = Source;
-    int32_t SourceAge = FileAge(Source);
     std::vector<uint8_t> Buffer(8192);
 
     std::unique_ptr<TFileStream> In, Out;
@@ -743,6 +742,9 @@ void THnwlCompress::CopyUncompressed(const String& Source, const String& Dest) {
     } catch (EStreamError&) {
         throw EHnwlCompress(SCannotOpen, {Source});
     }
+    // The source's last write, read from the open file (a search of its
+    // folder gives the same date at a far higher cost).
+    int32_t SourceAge = FileGetDate(In->GetHandle());
     int64_t Size = In->GetSize();
     Stats.FileSize = static_cast<int32_t>(Size);
     try {
