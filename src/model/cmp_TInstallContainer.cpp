@@ -174,7 +174,12 @@ void TInstallContainer::BeforeDestruction() {
         for (int I = InstallContainerList->GetCount() - 1; I >= 0; --I) {
             if (I >= InstallContainerList->GetCount()) continue;
             TInstallContainer* Other = InstallContainerList->Items(I);
-            if (Other != this) Other->ContainerDestroying(this);
+            if (Other == this) continue;
+            try {
+                Other->ContainerDestroying(this);
+            } catch (...) {
+                // a destruction goes on whatever the others make of it
+            }
         }
     FHelpers.clear();
     if (FListed && InstallContainerList) InstallContainerList->Remove(this);
@@ -542,7 +547,9 @@ void TFileContainer::AfterConstruction() {
     try {
         Spec->SetName(Name);
     } catch (...) {
-        Spec->FAutoNaming = false;
+        // the container is not made: its specifier goes too
+        FContainerSpecifier = nullptr;
+        Spec->Free();
         throw;
     }
     Spec->FAutoNaming = false;
