@@ -1,0 +1,127 @@
+// The setup program itself, run as a user runs it and driven through the
+// window driver: without the Novell client it warns and ends without
+// installing; with the client's library beside it, it goes on to the install.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "WinDriver.h"
+
+using namespace windriver;
+
+namespace {
+
+const char* const kWarning =
+    "In order to install Tovak Quillon you need to have Novell Client installed.\r"
+    "The latest client software can be downloaded from:\r"
+    "http://www.example.com/client";
+
+std::string TempDir(const std::string& Name) {
+    char Buf[MAX_PATH];
+    GetTempPathA(MAX_PATH, Buf);
+    return std::string(Buf) + "project_test_program_" + Name;
+}
+
+struct TMainSearch {
+    DWORD Pid;
+    HWND Found;
+};
+
+BOOL CALLBACK MainFormProc(HWND W, LPARAM L) {
+    auto* S = reinterpret_cast<TMainSearch*>(L);
+    char Class[64] = "";
+    DWORD P = 0;
+    GetWindowThreadProcessId(W, &P);
+    GetClassNameA(W, Class, sizeof Class);
+    if (P != S->Pid || !IsWindowVisible(W) || lstrcmpiA(Class, "TmainForm") != 0) return TRUE;
+    S->Found = W;
+    return FALSE;
+}
+
+// The visible main form of the process.
+HWND MainFormOf(DWORD Pid, DWORD TimeoutMs) {
+    TMainSearch S{Pid, nullptr};
+    WaitUntil([&] {
+        EnumWindows(MainFormProc, reinterpret_cast<LPARAM>(&S));
+        return S.Found != nullptr;
+    }, TimeoutMs);
+    return S.Found;
+}
+
+// Runs a copy of the program from a folder of its own, with or without the
+// stand-in client library beside it.
+class Program : public ::testing::Test {
+protected:
+    void Start(const std::string& Name, bool WithClient) {
+        Dir = TempDir(Name);
+        Clean();
+        ASSERT_TRUE(CreateDirectoryA(Dir.c_str(), nullptr));
+        ASSERT_TRUE(CopyFileA(INSTALL_EXE, (Dir + "\\Install.exe").c_str(), FALSE));
+        if (WithClient) ASSERT_TRUE(CopyFileA(CALWIN32_DLL, (Dir + "\\CALWIN32.DLL").c_str(), FALSE));
+        STARTUPINFOA SI{};
+        SI.cb = sizeof SI;
+        std::string Cmd = "\"" + Dir + "\\Install.exe\"";
+        ASSERT_TRUE(CreateProcessA(nullptr, Cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, Dir.c_str(), &SI, &Proc));
+    }
+    void TearDown() override {
+        if (Proc.hProcess) {
+            if (WaitForSingleObject(Proc.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(Proc.hProcess, 99);
+            WaitForSingleObject(Proc.hProcess, 10000);
+            CloseHandle(Proc.hProcess);
+            CloseHandle(Proc.hThread);
+        }
+        Clean();
+    }
+    void Clean() {
+        if (Dir.empty()) return;
+        DeleteFileA((Dir + "\\Install.exe").c_str());
+        DeleteFileA((Dir + "\\CALWIN32.DLL").c_str());
+        RemoveDirectoryA(Dir.c_str());
+    }
+    // The exit code once the program has ended, or -1 when it goes on.
+    long ExitCode(DWORD TimeoutMs) {
+        if (WaitForSingleObject(Proc.hProcess, TimeoutMs) != WAIT_OBJECT_0) return -1;
+        DWORD Code = 0;
+        GetExitCodeProcess(Proc.hProcess, &Code);
+        return static_cast<long>(Code);
+    }
+    std::string Dir;
+    PROCESS_INFORMATION Proc{};
+};
+
+TEST_F(Program, WithoutTheNovellClientWarnsAndEndsWithoutInstalling) {
+    Start("noclient", false);
+    HWND Box = FindTopWindow("Warning", 30000, Proc.dwProcessId);
+    ASSERT_NE(Box, nullptr) << "no warning";
+    std::string Text;
+    for (const ControlInfo& C : ListControls(Box))
+        if (_stricmp(C.ClassName.c_str(), "Static") == 0 && !C.Text.empty()) Text = C.Text;
+    EXPECT_EQ(Text, kWarning);
+    // the form shows as stored, not yet made to fill the screen
+    HWND Main = MainFormOf(Proc.dwProcessId, 5000);
+    ASSERT_NE(Main, nullptr);
+    EXPECT_FALSE(IsZoomed(Main));
+    RECT R;
+    GetClientRect(Main, &R);
+    EXPECT_EQ(R.right, 691);
+    EXPECT_EQ(R.bottom, 515);
+
+    HWND Ok = FindControl(Box, "OK", "Button");
+    ASSERT_NE(Ok, nullptr);
+    Click(Ok);
+    // the program ends by itself; no further box (an install would show one)
+    EXPECT_EQ(ExitCode(20000), 0);
+}
+
+TEST_F(Program, WithTheNovellClientGoesOnToTheInstall) {
+    Start("client", true);
+    HWND Main = MainFormOf(Proc.dwProcessId, 30000);
+    ASSERT_NE(Main, nullptr);
+    // the install component takes over: the form is maximized for the run
+    EXPECT_TRUE(WaitUntil([&] { return IsZoomed(Main) != FALSE; }, 20000));
+    EXPECT_EQ(FindTopWindow("Warning", 1000, Proc.dwProcessId), nullptr);
+    EXPECT_EQ(ExitCode(0), -1);
+}
+
+}  // namespace
