@@ -136,6 +136,8 @@ void TCustomForm::Paint() {
 
 void TCustomForm::Loaded() {
     TCustomControl::Loaded();
+    // A form stored as visible shows once it has been read.
+    if (FVisible && !(HandleAllocated() && IsWindowVisible(FHandle))) VisibleChanged();
 }
 
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
@@ -416,6 +418,7 @@ TCustomForm* TCustomForm::FormOfWindow(HWND W) {
 }
 
 void TCustomForm::VisibleChanged() {
+    if (IsLoading()) return;   // shown, if at all, when the whole form has been read
     if (FVisible) {
         bool First = !HandleAllocated();
         HandleNeeded();

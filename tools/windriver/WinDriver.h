@@ -4,9 +4,10 @@
 // Everything goes through window messages, so the driven program may run in
 // another process. Every wait has a time limit in milliseconds.
 //
-// Labels of our class library are drawn without a window of their own; each
-// one keeps a hidden static window (class "TLabelText") that holds its caption,
-// so ListControls finds a label's text like any other control's.
+// Labels of our class library are drawn by their parent; each one keeps a
+// zero-size "Static" window at its place that holds its caption and follows
+// its visible and enabled state, so ListControls finds a label's text (with
+// its '&' prefixes) like any other control's.
 #pragma once
 #include <windows.h>
 #include <functional>
