@@ -1021,18 +1021,21 @@ void TCustomInstallFile::DefineProperties(TFiler* Filer) {
 
 void TCustomInstallFile::SetStoredUniqueID(int32_t Value) {
     // The stored id replaces the one the constructor took, which is free
-    // again; Loaded holds the stored one.
+    // again. The stored one is held at once, so that a file object made
+    // before the form's Loaded (by a road that runs inside the install's
+    // Loaded) cannot take it.
     if (FHoldsID) UniqueIDTable.Release(FUniqueID);
-    FHoldsID = false;
     FUniqueID = Value;
+    UniqueIDTable.Hold(Value);
+    FHoldsID = Value >= 0 && Value < UniqueIDCount;
 }
 
 void TCustomInstallFile::Loaded() {
     inherited::Loaded();
-    if (!UniqueIDTable.Rebuilt) {
-        UniqueIDTable.Clear();
-        UniqueIDTable.Rebuilt = true;
-    }
+    // The ids the constructors took were given back as the stored ones were
+    // read, so nothing is dropped here: the ids of the other file objects
+    // alive stay theirs.
+    UniqueIDTable.Rebuilt = true;
     UniqueIDTable.Hold(FUniqueID);
     FHoldsID = FUniqueID >= 0 && FUniqueID < UniqueIDCount;
 }

@@ -696,7 +696,7 @@ public:
 inline constexpr int UniqueIDCount = 2000;
 struct TUniqueIDTable {
     bool Used[UniqueIDCount] = {};
-    bool Rebuilt = false;   // cleared until the first Loaded of a file object
+    bool Rebuilt = false;   // set by the first Loaded of a file object
     // The lowest free id, now held; raises IECustomInstallFile when all are held.
     int32_t Take();
     void Release(int32_t ID);   // ids outside 0..1999 change nothing

@@ -62,7 +62,6 @@ TEST_F(FileTest, FilesTakeTheLowestFreeId) {
 }
 
 TEST_F(FileTest, ALoadedFormKeepsItsStoredIds) {
-    NewFile("Early");   // taken before the first file of a form is loaded: dropped
     UniqueIDTable.Rebuilt = false;
     TTestRoot* Form = LoadProject(
         "  object Dir2: TInstallDirectory\n  end\n"
@@ -70,14 +69,53 @@ TEST_F(FileTest, ALoadedFormKeepsItsStoredIds) {
         "  object F5: TInstallFile\n    Container = Dir2\n    FileName = 'b.txt'\n    UniqueID = 5\n  end\n");
     EXPECT_EQ(Find<TInstallFile>(Form, "F5")->GetUniqueID(), 5);
     EXPECT_EQ(HeldIDs(), std::vector<int>({0, 5}));
+    EXPECT_TRUE(UniqueIDTable.Rebuilt);
     EXPECT_EQ(NewFile("Later")->GetUniqueID(), 1);
-    // A later form re-enters its ids without dropping the others, and the
-    // ids its constructors took are free again.
-    TTestRoot* Second = LoadProject("  object F7: TInstallFile\n    FileName = 'c.txt'\n    UniqueID = 7\n  end\n");
-    EXPECT_EQ(HeldIDs(), std::vector<int>({0, 1, 5, 7}));
-    Second->Free();
     Form->Free();
     EXPECT_EQ(HeldIDs(), std::vector<int>({1}));
+}
+
+// The ids taken by the constructors of a form's files are given back as the
+// stored ids are read; the ids of file objects made before stay theirs.
+TEST_F(FileTest, LoadingKeepsTheIdsOfOtherFileObjects) {
+    UniqueIDTable.Rebuilt = false;
+    TInstallFile* Early = NewFile("Early");   // id 0
+    TTestRoot* Form = LoadProject(
+        "  object F1: TInstallFile\n    FileName = 'a.txt'\n    UniqueID = 1\n  end\n"
+        "  object F5: TInstallFile\n    FileName = 'b.txt'\n    UniqueID = 5\n  end\n");
+    EXPECT_EQ(HeldIDs(), std::vector<int>({0, 1, 5}));
+    EXPECT_EQ(NewFile("Later")->GetUniqueID(), 2);   // not Early's 0
+    TTestRoot* Second = LoadProject("  object F7: TInstallFile\n    FileName = 'c.txt'\n    UniqueID = 7\n  end\n");
+    EXPECT_EQ(HeldIDs(), std::vector<int>({0, 1, 2, 5, 7}));
+    Second->Free();
+    Form->Free();
+    EXPECT_EQ(HeldIDs(), std::vector<int>({0, 2}));
+    EXPECT_EQ(Early->GetUniqueID(), 0);
+}
+
+// A file made while the form is still loading (before its files' Loaded)
+// does not take a stored id.
+class TMaker : public TComponent {
+    KIT_CLASS(TMaker, TComponent)
+public:
+    using TComponent::TComponent;
+    void Loaded() override {
+        inherited::Loaded();
+        Made = New<TInstallFile>(GetOwner());
+    }
+    TInstallFile* Made = nullptr;
+};
+KIT_REGISTER_CLASS(TMaker) {}
+
+TEST_F(FileTest, AFileMadeDuringLoadingTakesAFreeId) {
+    UniqueIDTable.Rebuilt = false;
+    TTestRoot* Form = LoadProject(
+        "  object Maker: TMaker\n  end\n"
+        "  object F0: TInstallFile\n    FileName = 'a.txt'\n    UniqueID = 0\n  end\n"
+        "  object F1: TInstallFile\n    FileName = 'b.txt'\n    UniqueID = 1\n  end\n");
+    EXPECT_EQ(Find<TMaker>(Form, "Maker")->Made->GetUniqueID(), 2);
+    EXPECT_EQ(HeldIDs(), std::vector<int>({0, 1, 2}));   // still held after the files' Loaded
+    Form->Free();
 }
 
 TEST_F(FileTest, AStoredIdOutsideTheTableChangesNoFlag) {
