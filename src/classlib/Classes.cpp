@@ -1024,11 +1024,15 @@ void TComponent::Remove(TComponent* AComponent) {
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
-    if (AComponent->FOwner && AComponent->FJoined) AComponent->FOwner->RemoveComponent(AComponent);
+    // Checked before the component leaves its present owner: a refused move leaves it there.
+    TComponent* OldOwner = AComponent->FJoined ? AComponent->FOwner : nullptr;
     AComponent->ValidateContainer(this);
-    ValidateRename(AComponent, "", AComponent->FName);
-    if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
-        throw EComponentError(WithName(SDuplicateName, AComponent->FName));
+    if (OldOwner != this) {
+        ValidateRename(AComponent, "", AComponent->FName);
+        if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
+            throw EComponentError(WithName(SDuplicateName, AComponent->FName));
+    }
+    if (OldOwner) OldOwner->RemoveComponent(AComponent);
     Insert(AComponent);
     AComponent->SetReference(true);
     if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);

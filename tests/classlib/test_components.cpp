@@ -111,6 +111,11 @@ TEST_F(ComponentTest, NameMustBeAnIdentifierUniqueInTheOwner) {
     EXPECT_THROW(Owner->InsertComponent(Stray), EComponentError);
     EXPECT_EQ(Stray->GetOwner(), nullptr);
     Stray->Free();
+    // A refused move from another owner leaves the component where it was.
+    TComponent* Moved = Other->FindComponent("Beta");
+    EXPECT_THROW(Owner->InsertComponent(Moved), EComponentError);
+    EXPECT_EQ(Moved->GetOwner(), Other.get());
+    EXPECT_EQ(Other->FindComponent("Beta"), Moved);
 }
 
 TEST_F(ComponentTest, OwnedListNotificationsAndDestructionOrder) {
