@@ -483,3 +483,42 @@ TEST(Forms, APageLivesInsideItsOwnerAndTakesItsKeys) {
         EXPECT_EQ(Page->GetActiveControl(), Edit);
     }
 }
+
+TEST(Canvas, FillsLinesAndTextOverADeviceContext) {
+    HDC Screen = GetDC(nullptr);
+    HDC DC = CreateCompatibleDC(Screen);
+    HBITMAP Bmp = CreateCompatibleBitmap(Screen, 40, 20);
+    ReleaseDC(nullptr, Screen);
+    HGDIOBJ Old = SelectObject(DC, Bmp);
+    TCanvas C(DC);
+    C.GetBrush()->SetColor(clWhite);
+    C.FillRect(Rect(0, 0, 40, 20));
+    C.GetBrush()->SetColor(clRed);
+    C.FillRect(Rect(0, 0, 10, 10));
+    C.GetPen()->SetColor(clBlue);
+    C.MoveTo(0, 15);
+    C.LineTo(40, 15);
+    struct Row {
+        int X, Y;
+        TColor Want;
+    } const Rows[] = {{5, 5, clRed}, {15, 5, clWhite}, {20, 15, clBlue}, {20, 16, clWhite}};
+    for (auto R : Rows) EXPECT_EQ(ColorToRGB(C.Pixel(R.X, R.Y)), R.Want) << R.X << "," << R.Y;
+    EXPECT_EQ(C.GetPenPos().X, 40);
+    // Text in the font's colour over a clear brush leaves the background.
+    C.GetFont()->SetColor(clBlack);
+    C.GetBrush()->SetStyle(bsClear);
+    int Before = 0, After = 0;
+    for (int X = 10; X < 40; ++X)
+        for (int Y = 0; Y < 14; ++Y) Before += C.Pixel(X, Y) == clBlack;
+    C.TextOut(12, 0, "Wg");
+    for (int X = 10; X < 40; ++X)
+        for (int Y = 0; Y < 14; ++Y) After += C.Pixel(X, Y) == clBlack;
+    EXPECT_EQ(Before, 0);
+    EXPECT_GT(After, 0);
+    EXPECT_GT(C.TextWidth("Wg"), 0);
+    EXPECT_GT(C.TextHeight("Wg"), 0);
+    SelectObject(DC, Old);
+    DeleteObject(Bmp);
+    DeleteDC(DC);
+    EXPECT_THROW(TCanvas().FillRect(Rect(0, 0, 1, 1)), EInvalidOperation);
+}
