@@ -15,6 +15,28 @@ namespace {
 const char* const kMainCaption = "Forms Fixture Main";
 const char* const kModalCaption = "Modal Dialog";
 
+// With no window manager on the test display, Wine waits two seconds for
+// every top-level window of a program that it hides while it lets a window
+// manager handle its windows; the fixture's windows are left to Wine itself
+// (a per-program setting of Wine, which Windows ignores).
+class UnmanagedFixtureWindows : public ::testing::Environment {
+public:
+    void SetUp() override {
+        HKEY K;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &K, nullptr) ==
+            ERROR_SUCCESS) {
+            RegSetValueExA(K, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+            RegCloseKey(K);
+        }
+    }
+    void TearDown() override {
+        RegDeleteKeyA(HKEY_CURRENT_USER, kKey);
+        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\classlib_forms_fixture.exe");
+    }
+    static constexpr const char* kKey = "Software\\Wine\\AppDefaults\\classlib_forms_fixture.exe\\X11 Driver";
+};
+const auto* const kUnmanaged = ::testing::AddGlobalTestEnvironment(new UnmanagedFixtureWindows);
+
 std::string FixturePath() {
     char Buf[MAX_PATH];
     GetModuleFileNameA(nullptr, Buf, MAX_PATH);
@@ -32,7 +54,9 @@ protected:
         SetEnvironmentVariableA("FIXTURE_RTF", Rtf.c_str());
         STARTUPINFOA SI{};
         SI.cb = sizeof SI;
-        std::string Cmd = "\"" + FixturePath() + "\"";
+        std::string Cmd = FixturePath();
+        Cmd.insert(Cmd.begin(), '"');
+        Cmd.push_back('"');
         ASSERT_TRUE(CreateProcessA(nullptr, Cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &SI, &Proc));
         if (!WaitForMain) return;
         Main = FindTopWindow(kMainCaption, 20000, Proc.dwProcessId);
