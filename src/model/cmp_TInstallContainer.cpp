@@ -18,7 +18,7 @@ TCustomInstallFileList* FailedActiveXList = nullptr;
 THnwlCompress* SharedCompressor = nullptr;
 bool RaiseActiveXErrors = true;
 String InstallRegKey;
-double InstallStartTime = 0;
+TDateTime InstallStartTime = 0;
 TUniqueIDTable UniqueIDTable;
 int NameClashCounter = 0;
 TList* WizardFormList = nullptr;

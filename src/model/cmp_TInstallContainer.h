@@ -712,7 +712,7 @@ extern TCustomInstallFileList* FailedActiveXList;     // files whose ActiveX reg
 extern THnwlCompress* SharedCompressor;               // the shared archive component
 extern bool RaiseActiveXErrors;
 extern String InstallRegKey;                          // registry path of the current per-setup record
-extern double InstallStartTime;
+extern TDateTime InstallStartTime;                    // the moment the install run started
 extern TUniqueIDTable UniqueIDTable;
 extern int NameClashCounter;
 extern TList* WizardFormList;                         // every wizard page form alive
