@@ -880,6 +880,8 @@ static String WithName(const char* Fmt, const String& Name) {
 }
 
 TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
+    static uint64_t LastInstanceNumber = 0;
+    FInstanceNumber = ++LastInstanceNumber;
     if (AOwner && AOwner->FComponentState.Contains(csDesigning)) FComponentState.Include(csDesigning);
 }
 

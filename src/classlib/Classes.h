@@ -484,7 +484,8 @@ public:
 protected:
     friend class TStoredFormLoader;
     // Called once the whole stored form has been read and its references
-    // fixed; clears csLoading.
+    // fixed; clears csLoading, so an override still sees its component
+    // loading until it calls the inherited Loaded.
     virtual void Loaded();
     // Tells this component and every component it owns that AComponent joins
     // or leaves (opRemove also drops a free notification between them).
@@ -511,6 +512,8 @@ private:
     std::vector<TComponent*> FFreeNotifies;
     bool FJoined = false;
     bool FDestructionDone = false;
+    // Tells a component apart from a later one made at the same address.
+    uint64_t FInstanceNumber;
 };
 
 // Whether Name is a valid identifier: a letter or '_' first, then letters, digits or '_'.

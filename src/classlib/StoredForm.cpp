@@ -522,14 +522,12 @@ public:
             for (const TStoredObject& Child : Top.Children) ReadObject(Child, Root);
             FixReferences();
             Root->SetComponentStateItem(csReading, false);
-            // Loaded: the root first, then every created component in creation order.
-            Root->SetComponentStateItem(csLoading, false);
-            Root->Loaded();
-            for (TComponent* C : Created) {
-                if (!StillOwned(C)) continue;
-                C->SetComponentStateItem(csLoading, false);
-                C->Loaded();
-            }
+            // Loaded: the root first, then every created component in creation order,
+            // each still loading until its Loaded clears the state. A Loaded may run long
+            // and free or make components; one freed before its turn is passed over.
+            CallLoaded(Root);
+            for (const TCreated& C : Created)
+                if (StillOwned(C)) CallLoaded(C.Component);
         } catch (...) {
             Root->SetComponentStateItem(csReading, false);
             Root->SetComponentStateItem(csLoading, WasLoading);
@@ -546,14 +544,24 @@ private:
         int Line;
     };
 
+    struct TCreated {
+        TComponent* Component;
+        uint64_t InstanceNumber;   // so that another component at the same address is not taken for it
+    };
+
     TComponent* Root;
-    std::vector<TComponent*> Created;
+    std::vector<TCreated> Created;
     std::vector<TFixup> Fixups;
 
-    bool StillOwned(TComponent* C) const {
+    bool StillOwned(const TCreated& C) const {
         for (int I = 0; I < Root->GetComponentCount(); ++I)
-            if (Root->GetComponent(I) == C) return true;
+            if (Root->GetComponent(I) == C.Component) return C.Component->FInstanceNumber == C.InstanceNumber;
         return false;
+    }
+
+    static void CallLoaded(TComponent* C) {
+        C->Loaded();
+        C->SetComponentStateItem(csLoading, false);   // also for a Loaded that did not call the inherited one
     }
 
     // Frees, last first, every component of the root that was not there before this read.
@@ -586,7 +594,7 @@ private:
         if (!Class) ReadError(O.Line, "Class " + O.ClassName + " not found");
         if (!Class->CreateComponent) ReadError(O.Line, "Class " + O.ClassName + " is not a component that can be created");
         TComponent* C = Class->NewComponent(Root);
-        Created.push_back(C);
+        Created.push_back({C, C->FInstanceNumber});
         C->SetComponentStateItem(csLoading, true);
         C->SetComponentStateItem(csReading, true);
         if (!O.Name.empty()) NameComponent(C, O.Name, O.Line);

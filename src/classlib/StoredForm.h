@@ -31,11 +31,12 @@
 //  3. component references are fixed by name once the whole form is read
 //     (so a reference may name a component stored later);
 //  4. csReading is cleared, and Loaded is called on the root first, then on
-//     every created component in creation order, each with csLoading
-//     cleared just before its own Loaded.
+//     every created component in creation order; each is loading until its
+//     own Loaded clears csLoading. A Loaded may run long and free or make
+//     components: one freed before its turn gets no Loaded.
 // A malformed form raises EReadError "Line N: ..." naming the line; any
-// failure frees the components that this read created (exceptions raised
-// by the components' own code pass unchanged).
+// failure, also one raised by a Loaded, frees the components that this read
+// created (exceptions raised by the components' own code pass unchanged).
 #pragma once
 #include "Classes.h"
 

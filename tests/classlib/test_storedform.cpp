@@ -9,6 +9,8 @@ KIT_ENUM(TWidgetMode, wmIdle, wmBusy, wmDone)
 using TWidgetModes = TSet<TWidgetMode>;
 
 std::vector<String>* LoadLog = nullptr;   // what Loaded saw, in call order
+class TWidget;
+std::function<void(TWidget*)> WidgetLoadedHook;   // run at the end of a widget's Loaded
 
 class TWidgetFont : public TPersistent {
     KIT_CLASS(TWidgetFont, TPersistent)
@@ -95,9 +97,14 @@ public:
 
 protected:
     void Loaded() override {
+        FLoadingInLoaded = IsLoading();
         TComponent::Loaded();
         if (LoadLog) LoadLog->push_back(GetName() + ":" + (FBuddy ? FBuddy->GetName() : String("-")));
+        if (WidgetLoadedHook) WidgetLoadedHook(this);
     }
+
+public:
+    bool FLoadingInLoaded = false;
 };
 
 const TIdentToInt ColorIdents = MakeIdentToInt({{"clRed", 0xFF}, {"clBlue", 0xFF0000}});
@@ -202,6 +209,7 @@ protected:
     void TearDown() override {
         Form->Free();
         LoadLog = nullptr;
+        WidgetLoadedHook = nullptr;
     }
     std::vector<String> Log;
     TTestForm* Form = nullptr;
@@ -259,6 +267,7 @@ TEST_F(StoredFormTest, ReadsEveryPropertyKind) {
 
     // Loaded: the root first, then in creation order, after the references were fixed.
     EXPECT_EQ(Log, (std::vector<String>{"form:loaded", "Widget1:Widget2", "Child1:Widget1", "Widget2:-"}));
+    EXPECT_TRUE(W->FLoadingInLoaded);   // still loading until the inherited Loaded
     for (int I = 0; I < Form->GetComponentCount(); ++I) {
         EXPECT_FALSE(Form->GetComponent(I)->GetComponentState().Contains(csLoading));
         EXPECT_FALSE(Form->GetComponent(I)->GetComponentState().Contains(csReading));
@@ -352,6 +361,46 @@ TEST_F(StoredFormTest, ComponentErrorsPassUnchangedAndFreeWhatWasMade) {
     ASSERT_EQ(Form->GetComponentCount(), 1);
     EXPECT_EQ(Form->GetComponent(0), Kept);
     EXPECT_EQ(Form->Widget1, nullptr);
+}
+
+const char* const TwoWidgets =
+    "object TestForm: TTestForm\n"
+    "  object Widget1: TWidget\n"
+    "  end\n"
+    "  object Widget2: TWidget\n"
+    "  end\n"
+    "end\n";
+
+TEST_F(StoredFormTest, ALoadedMayFreeAndMakeComponents) {
+    WidgetLoadedHook = [this](TWidget* W) {
+        if (W != Form->Widget1) return;
+        FreeAndNil(Form->Widget2);
+        New<TWidget>(Form)->SetName("Fresh");   // may take the freed one's place in memory
+    };
+    ReadRootComponent(Form, TwoWidgets);
+    EXPECT_EQ(Log, (std::vector<String>{"form:loaded", "Widget1:-"}));
+    ASSERT_EQ(Form->GetComponentCount(), 2);
+    EXPECT_EQ(Form->GetComponent(1)->GetName(), "Fresh");
+}
+
+TEST_F(StoredFormTest, ALoadedThatRaisesEndsTheReadAndFreesWhatItMade) {
+    TWidget* Kept = New<TWidget>(Form);
+    Kept->SetName("Kept");
+    WidgetLoadedHook = [this](TWidget* W) {
+        if (W == Form->Widget1) throw EConvertError("stopped in Loaded");
+    };
+    try {
+        ReadRootComponent(Form, TwoWidgets);
+        FAIL() << "no error";
+    } catch (EConvertError& E) {
+        EXPECT_EQ(E.Message, "stopped in Loaded");
+    }
+    EXPECT_EQ(Log, (std::vector<String>{"form:loaded", "Widget1:-"}));
+    ASSERT_EQ(Form->GetComponentCount(), 1);
+    EXPECT_EQ(Form->GetComponent(0), Kept);
+    EXPECT_EQ(Form->Widget1, nullptr);
+    EXPECT_EQ(Form->Widget2, nullptr);
+    EXPECT_FALSE(Form->IsLoading());
 }
 
 TEST_F(StoredFormTest, RootClassMustMatch) {
