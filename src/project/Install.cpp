@@ -5,18 +5,25 @@
 #include "Forms.h"
 #include "uInstMain.h"
 
+namespace {
+const char* const Title = "Installation of Tovak Quillon for NetWare";
+}
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    bool Made = false;
     try {
         Application->Initialize();
-        Application->SetTitle("Installation of Tovak Quillon for NetWare");
+        Application->SetTitle(Title);
+        // An error while the main form is made has been shown once this
+        // returns, and the form is gone; the loop then ends at once.
         Application->CreateForm(mainForm);
+        Made = mainForm != nullptr;
         Application->Run();
-    } catch (Exception& E) {
-        MessageBoxA(nullptr, E.Message.c_str(), "Installation of Tovak Quillon for NetWare", MB_OK | MB_ICONSTOP);
-        return 1;
     } catch (std::exception& E) {
-        MessageBoxA(nullptr, E.what(), "Installation of Tovak Quillon for NetWare", MB_OK | MB_ICONSTOP);
+        MessageBoxA(nullptr, E.what(), Title, MB_OK | MB_ICONSTOP);
         return 1;
     }
-    return 0;
+    // A program that could not make its main form (a malformed command line,
+    // a failed build or completion after a restart) ends with status 1.
+    return Made ? 0 : 1;
 }

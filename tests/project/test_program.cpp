@@ -53,7 +53,7 @@ HWND MainFormOf(DWORD Pid, DWORD TimeoutMs) {
 // stand-in client library beside it.
 class Program : public ::testing::Test {
 protected:
-    void Start(const std::string& Name, bool WithClient) {
+    void Start(const std::string& Name, bool WithClient, const std::string& Args = "") {
         Dir = TempDir(Name);
         Clean();
         ASSERT_TRUE(CreateDirectoryA(Dir.c_str(), nullptr));
@@ -61,7 +61,7 @@ protected:
         if (WithClient) ASSERT_TRUE(CopyFileA(CALWIN32_DLL, (Dir + "\\CALWIN32.DLL").c_str(), FALSE));
         STARTUPINFOA SI{};
         SI.cb = sizeof SI;
-        std::string Cmd = "\"" + Dir + "\\Install.exe\"";
+        std::string Cmd = "\"" + Dir + "\\Install.exe\" " + Args;
         ASSERT_TRUE(CreateProcessA(nullptr, Cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, Dir.c_str(), &SI, &Proc));
     }
     void TearDown() override {
@@ -122,6 +122,24 @@ TEST_F(Program, WithTheNovellClientGoesOnToTheInstall) {
     EXPECT_TRUE(WaitUntil([&] { return IsZoomed(Main) != FALSE; }, 20000));
     EXPECT_EQ(FindTopWindow("Warning", 1000, Proc.dwProcessId), nullptr);
     EXPECT_EQ(ExitCode(0), -1);
+}
+
+// A start that fails while the main form is made shows the error and ends
+// with status 1.
+TEST_F(Program, AFailedStartShowsTheErrorAndEndsWithStatus1) {
+    Start("badarg", true, "-x");
+    HWND Box = FindTopWindow("Installation of Tovak Quillon for NetWare", 30000, Proc.dwProcessId);
+    ASSERT_NE(Box, nullptr) << "no error shown";
+    EXPECT_NE(FindControl(Box,
+                          "Invalid parameter <-x>. Valid command line parameters are: -b (Build), -d (Debug), "
+                          "-f (Transfer to floppies), -e (Called by self-extractor), -r (After reboot)",
+                          "Static"),
+              nullptr);
+    EXPECT_EQ(MainFormOf(Proc.dwProcessId, 0), nullptr);
+    HWND Ok = FindControl(Box, "OK", "Button");
+    ASSERT_NE(Ok, nullptr);
+    Click(Ok);
+    EXPECT_EQ(ExitCode(20000), 1);
 }
 
 }  // namespace
