@@ -519,11 +519,13 @@ void TWinControl::DestroyHandle() {
 void TWinControl::DestroyWnd() {
     HWND W = FHandle;
     if (!W) return;
+    // The window goes without telling this object any more: no event of a
+    // control that is being destroyed reaches the program's handlers.
+    RemovePropA(W, kControlProp);
+    if (!FOwnClass && FDefWndProc)
+        SetWindowLongPtrA(W, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDefWndProc));
+    FHandle = nullptr;
     if (IsWindow(W)) DestroyWindow(W);
-    if (FHandle == W) {
-        RemovePropA(W, kControlProp);
-        FHandle = nullptr;
-    }
 }
 
 void TWinControl::UpdateBoundsFromWindow() {
