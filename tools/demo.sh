@@ -80,7 +80,7 @@ ended() {
 }
 
 # The text of a message box (its lines joined by carriage returns).
-box_text() { driver text "$1" "Static:1" | tr '\r' '\n' | sed 's/^/  | /'; }
+box_text() { driver text "$1" "Static:1" | sed 's/\r$//' | tr '\r' '\n' | sed 's/^/  | /'; }
 
 # --- 2. without the Novell client ------------------------------------------
 step "Setup program without the Novell client"
