@@ -649,6 +649,11 @@ void TStringList::InsertObject(int Index, const String& S, TObject* AObject) {
     InsertItem(Index, S, AObject);
 }
 
+void TStringList::Move(int CurIndex, int NewIndex) {
+    if (FSorted && CurIndex != NewIndex) Error(SSortedListError, 0);
+    TStrings::Move(CurIndex, NewIndex);
+}
+
 void TStringList::InsertItem(int Index, const String& S, TObject* AObject) {
     Changing();
     FList.insert(FList.begin() + Index, TItem{S, AObject});

@@ -307,6 +307,7 @@ public:
     int IndexOf(const String& S) const override;
     void Insert(int Index, const String& S) override;
     void InsertObject(int Index, const String& S, TObject* AObject) override;
+    void Move(int CurIndex, int NewIndex) override;   // refused, before anything is taken out, when sorted
     virtual void Sort();
     virtual void CustomSort(const TStringListSortCompare& Compare);
 

@@ -133,13 +133,15 @@ TEST(StringListSorted, DuplicatesAndFind) {
     EXPECT_FALSE(L->Find("ab", Index));
     EXPECT_EQ(Index, 1);   // where it would go
     EXPECT_EQ(L->IndexOf("ab"), -1);
-    for (auto Op : {+[](TStringList* S) { S->Insert(0, "x"); }, +[](TStringList* S) { S->Put(0, "x"); }}) {
+    for (auto Op : {+[](TStringList* S) { S->Insert(0, "x"); }, +[](TStringList* S) { S->Put(0, "x"); },
+                    +[](TStringList* S) { S->Move(0, 1); }}) {
         try {
             Op(L.get());
             ADD_FAILURE();
         } catch (EStringListError& E) {
             EXPECT_EQ(E.Message, "Operation not allowed on sorted string list");
         }
+        EXPECT_EQ(LinesOf(*L), (TLines{"a", "b"}));   // nothing lost
     }
 }
 
