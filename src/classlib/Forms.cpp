@@ -269,8 +269,10 @@ void TCustomForm::CreateWnd() {
 
 TRect TCustomForm::GetClientRect() const {
     if (HandleAllocated()) return TCustomControl::GetClientRect();
+    // The frame that this form's border style gives (asked without making
+    // any window: a descendant's parameters may need its owner's window).
     TCreateParams P;
-    const_cast<TCustomForm*>(this)->CreateParams(P);
+    const_cast<TCustomForm*>(this)->TCustomForm::CreateParams(P);
     RECT Fr = FrameOf(P.Style, P.ExStyle);
     int W = FClientWidth >= 0 ? FClientWidth : FWidth - (Fr.right - Fr.left);
     int H = FClientHeight >= 0 ? FClientHeight : FHeight - (Fr.bottom - Fr.top);
@@ -284,7 +286,7 @@ void TCustomForm::SetClientWidth(int V) {
     }
     FClientWidth = V;
     TCreateParams P;
-    CreateParams(P);
+    TCustomForm::CreateParams(P);
     SetBounds(FLeft, FTop, P.Width, FHeight);
     Realign();
 }
@@ -296,7 +298,7 @@ void TCustomForm::SetClientHeight(int V) {
     }
     FClientHeight = V;
     TCreateParams P;
-    CreateParams(P);
+    TCustomForm::CreateParams(P);
     SetBounds(FLeft, FTop, FWidth, P.Height);
     Realign();
 }
