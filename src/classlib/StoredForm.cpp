@@ -525,9 +525,13 @@ public:
             // Loaded: the root first, then every created component in creation order,
             // each still loading until its Loaded clears the state. A Loaded may run long
             // and free or make components; one freed before its turn is passed over.
-            CallLoaded(Root);
-            for (const TCreated& C : Created)
-                if (StillOwned(C)) CallLoaded(C.Component);
+            Root->Loaded();
+            Root->SetComponentStateItem(csLoading, false);   // also for a Loaded that did not call the inherited one
+            for (const TCreated& C : Created) {
+                if (!StillOwned(C)) continue;
+                C.Component->Loaded();
+                if (StillOwned(C)) C.Component->SetComponentStateItem(csLoading, false);   // it may have freed itself
+            }
         } catch (...) {
             Root->SetComponentStateItem(csReading, false);
             Root->SetComponentStateItem(csLoading, WasLoading);
@@ -557,11 +561,6 @@ private:
         for (int I = 0; I < Root->GetComponentCount(); ++I)
             if (Root->GetComponent(I) == C.Component) return C.Component->FInstanceNumber == C.InstanceNumber;
         return false;
-    }
-
-    static void CallLoaded(TComponent* C) {
-        C->Loaded();
-        C->SetComponentStateItem(csLoading, false);   // also for a Loaded that did not call the inherited one
     }
 
     // Frees, last first, every component of the root that was not there before this read.

@@ -373,13 +373,25 @@ const char* const TwoWidgets =
 
 TEST_F(StoredFormTest, ALoadedMayFreeAndMakeComponents) {
     WidgetLoadedHook = [this](TWidget* W) {
-        if (W != Form->Widget1) return;
-        FreeAndNil(Form->Widget2);
-        New<TWidget>(Form)->SetName("Fresh");   // may take the freed one's place in memory
+        if (W == Form->Child1) {
+            FreeAndNil(Form->Child1);   // itself
+        } else if (W == Form->Widget1) {
+            FreeAndNil(Form->Widget2);
+            New<TWidget>(Form)->SetName("Fresh");   // may take the freed one's place in memory
+        }
     };
-    ReadRootComponent(Form, TwoWidgets);
-    EXPECT_EQ(Log, (std::vector<String>{"form:loaded", "Widget1:-"}));
+    ReadRootComponent(Form,
+                      "object TestForm: TTestForm\n"
+                      "  object Child1: TWidget\n"
+                      "  end\n"
+                      "  object Widget1: TWidget\n"
+                      "  end\n"
+                      "  object Widget2: TWidget\n"
+                      "  end\n"
+                      "end\n");
+    EXPECT_EQ(Log, (std::vector<String>{"form:loaded", "Child1:-", "Widget1:-"}));
     ASSERT_EQ(Form->GetComponentCount(), 2);
+    EXPECT_EQ(Form->GetComponent(0), Form->Widget1);
     EXPECT_EQ(Form->GetComponent(1)->GetName(), "Fresh");
 }
 
