@@ -102,7 +102,9 @@ TEST_F(MainForm, SettingsAsStored) {
 
         {"Backdrop1", "Tag", "-1"}, {"Backdrop1", "Align", "alTop"}, {"Backdrop1", "Height", "35"},
         {"Backdrop1", "StartColor", N(clWhite)}, {"Backdrop1", "EndColor", "13416629"},
-        {"Label1", "Align", "alClient"}, {"Label1", "Alignment", "taCenter"}, {"Label1", "Layout", "tlCenter"},
+        // the label fills the backdrop inside the panel's 1-pixel bevel
+        {"Label1", "Align", "alClient"}, {"Label1", "Left", "1"}, {"Label1", "Top", "1"},
+        {"Label1", "Width", "689"}, {"Label1", "Height", "33"}, {"Label1", "Alignment", "taCenter"}, {"Label1", "Layout", "tlCenter"},
         {"Label1", "Transparent", "True"}, {"Label1", "Caption", "Tovak Quillon v5"},
         {"Label1", "Font.Name", "Arial"}, {"Label1", "Font.Height", "-24"}, {"Label1", "Font.Style", "[fsBold]"},
         {"Label1", "Font.Color", "5851462"},
