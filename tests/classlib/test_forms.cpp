@@ -133,8 +133,14 @@ TEST_F(Fixture, StoredFormShowsEveryControlWithItsState) {
     ASSERT_NE(List, nullptr);
     EXPECT_EQ(GetListItems(List), (std::vector<std::string>{"apple", "fig", "pear"}));   // sorted
     EXPECT_EQ(GetListIndex(List), -1);
-    EXPECT_NE(FindControlByClass(Main, "msctls_progress32"), nullptr);
-    EXPECT_NE(FindControlByClass(Main, "SysTabControl32"), nullptr);
+    HWND Progress = FindControlByClass(Main, "msctls_progress32");
+    ASSERT_NE(Progress, nullptr);
+    EXPECT_EQ(GetProgress(Progress).Position, 40);
+    EXPECT_EQ(GetProgress(Progress).Max, 100);
+    HWND Tabs = FindControlByClass(Main, "SysTabControl32");
+    ASSERT_NE(Tabs, nullptr);
+    EXPECT_EQ(GetListItems(Tabs), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(GetListIndex(Tabs), 1);
 
     // The top panel is aligned over the whole client width; the hidden one
     // takes no room, and the bottom panel sits on the bottom edge.

@@ -1,5 +1,7 @@
 #include "WinDriver.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -182,7 +184,44 @@ bool IsChecked(HWND W) {
     return R == BST_CHECKED;
 }
 
+// The tabs of a tab control: their texts live in the other process, so the
+// item and its text buffer are put there and read back.
+std::vector<std::string> GetTabItems(HWND W) {
+    std::vector<std::string> Items;
+    DWORD_PTR Count = 0;
+    if (!SendMessageTimeoutA(W, TCM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, kSendTimeout, &Count)) return Items;
+    DWORD Pid = 0;
+    GetWindowThreadProcessId(W, &Pid);
+    HANDLE P = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, Pid);
+    if (!P) return Items;
+    const int TextSize = 512;
+    auto* Remote = static_cast<char*>(
+        VirtualAllocEx(P, nullptr, sizeof(TCITEMA) + TextSize, MEM_COMMIT, PAGE_READWRITE));
+    if (Remote) {
+        for (DWORD_PTR I = 0; I < Count; ++I) {
+            TCITEMA Item{};
+            Item.mask = TCIF_TEXT;
+            Item.pszText = Remote + sizeof(TCITEMA);
+            Item.cchTextMax = TextSize;
+            char Text[TextSize] = {};
+            DWORD_PTR R = 0;
+            if (WriteProcessMemory(P, Remote, &Item, sizeof Item, nullptr) &&
+                WriteProcessMemory(P, Remote + sizeof(TCITEMA), Text, 1, nullptr) &&
+                SendMessageTimeoutA(W, TCM_GETITEMA, I, reinterpret_cast<LPARAM>(Remote), SMTO_ABORTIFHUNG,
+                                    kSendTimeout, &R) &&
+                ReadProcessMemory(P, Remote + sizeof(TCITEMA), Text, TextSize - 1, nullptr))
+                Items.push_back(Text);
+            else
+                Items.push_back({});
+        }
+        VirtualFreeEx(P, Remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(P);
+    return Items;
+}
+
 std::vector<std::string> GetListItems(HWND W) {
+    if (Lower(ClassOf(W)) == "systabcontrol32") return GetTabItems(W);
     bool Combo = Lower(ClassOf(W)).find("combo") != std::string::npos;
     UINT CountMsg = Combo ? CB_GETCOUNT : LB_GETCOUNT;
     UINT LenMsg = Combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN;
@@ -213,10 +252,11 @@ std::vector<std::string> GetListItems(HWND W) {
 }
 
 int GetListIndex(HWND W) {
-    bool Combo = Lower(ClassOf(W)).find("combo") != std::string::npos;
+    std::string Class = Lower(ClassOf(W));
+    UINT Msg = Class == "systabcontrol32" ? TCM_GETCURSEL
+               : Class.find("combo") != std::string::npos ? CB_GETCURSEL : LB_GETCURSEL;
     DWORD_PTR R = 0;
-    SendMessageTimeoutA(W, Combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG,
-                        kSendTimeout, &R);
+    SendMessageTimeoutA(W, Msg, 0, 0, SMTO_ABORTIFHUNG, kSendTimeout, &R);
     return static_cast<int>(static_cast<LONG_PTR>(R));
 }
 
@@ -229,6 +269,15 @@ void SelectListIndex(HWND W, int Index) {
     int Code = Combo ? CBN_SELCHANGE : LBN_SELCHANGE;
     PostMessageA(GetParent(W), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(W), Code),
                  reinterpret_cast<LPARAM>(W));
+}
+
+ProgressInfo GetProgress(HWND W) {
+    ProgressInfo I;
+    DWORD_PTR R = 0;
+    if (SendMessageTimeoutA(W, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, kSendTimeout, &R)) I.Position = static_cast<int>(R);
+    if (SendMessageTimeoutA(W, PBM_GETRANGE, TRUE, 0, SMTO_ABORTIFHUNG, kSendTimeout, &R)) I.Min = static_cast<int>(R);
+    if (SendMessageTimeoutA(W, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, kSendTimeout, &R)) I.Max = static_cast<int>(R);
+    return I;
 }
 
 void Click(HWND Button) { PostMessageA(Button, BM_CLICK, 0, 0); }

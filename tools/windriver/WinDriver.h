@@ -58,10 +58,16 @@ std::string GetText(HWND Control);          // WM_GETTEXT
 bool IsEnabled(HWND Control);
 bool IsVisible(HWND Control);
 bool IsChecked(HWND Control);               // BM_GETCHECK
-// Items of a list box, or of a combo box.
+// Items of a list box, a combo box, or the tabs of a tab control.
 std::vector<std::string> GetListItems(HWND Control);
-int GetListIndex(HWND Control);             // LB_GETCURSEL / CB_GETCURSEL
+int GetListIndex(HWND Control);             // the selected item or tab, -1 when none
 void SelectListIndex(HWND Control, int Index);   // as a click on the item: the owner is told
+
+// Position and range of a progress bar.
+struct ProgressInfo {
+    int Position = 0, Min = 0, Max = 0;
+};
+ProgressInfo GetProgress(HWND Control);
 
 // Clicks a button as the mouse would (BM_CLICK). The message is posted, so a
 // button that opens a modal window does not block the driver.

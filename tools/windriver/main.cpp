@@ -4,7 +4,8 @@
 //   windriver list CAPTION                       one line per control: handle, class, id,
 //                                                enabled/visible/checked flags, "text"
 //   windriver text CAPTION CONTROL               prints the control's text
-//   windriver items CAPTION CONTROL              prints a list's items, one a line
+//   windriver items CAPTION CONTROL              prints a list's items (or tabs), one a line
+//   windriver progress CAPTION CONTROL           prints a progress bar's position, min and max
 //   windriver click CAPTION CONTROL              clicks a button
 //   windriver type CAPTION CONTROL TEXT          types TEXT into an edit
 //   windriver settext CAPTION CONTROL TEXT       replaces an edit's text
@@ -31,7 +32,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: windriver find|list|text|items|click|type|settext|key|wait|gone|close "
+                 "usage: windriver find|list|text|items|progress|click|type|settext|key|wait|gone|close "
                  "CAPTION [CONTROL] [TEXT|KEY|TIMEOUT_MS]\n");
     return 2;
 }
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
         std::printf("%s\n", GetText(C).c_str());
     } else if (Cmd == "items") {
         for (const auto& I : GetListItems(C)) std::printf("%s\n", I.c_str());
+    } else if (Cmd == "progress") {
+        ProgressInfo P = GetProgress(C);
+        std::printf("%d %d %d\n", P.Position, P.Min, P.Max);
     } else if (Cmd == "click") {
         Click(C);
         Settle(Window);
