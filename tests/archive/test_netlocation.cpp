@@ -1,0 +1,603 @@
+// Net install locations against loopback HTTP and FTP servers of the test's
+// own: downloads with progress, missing files, dropped connections, the
+// abort flag, the error texts and the module's state.
+#include "netlocation_servers.h"
+
+#include <wininet.h>
+
+#include <algorithm>
+
+#include "archive_test_util.h"
+#include "StoredForm.h"
+#include "cmp_TNetInstallLocation.h"
+
+using namespace archive_test;
+using loopback::TFtpFile;
+using loopback::TFtpServer;
+using loopback::THttpReply;
+using loopback::THttpServer;
+
+namespace {
+
+std::string Text(const Bytes& B) { return std::string(B.begin(), B.end()); }
+
+struct TProgress {
+    std::string FileName;
+    int32_t Bytes, Total, Size;
+    bool FromHook;
+};
+
+// A location of the test with its progress and event log.
+class NetTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        DownloadAborted = false;
+        Local = Path("local.1");
+    }
+    void TearDown() override {
+        Loc.reset();
+        DownloadAborted = false;
+        TempDirTest::TearDown();
+    }
+    TNetInstallLocation* Make(const std::string& Host, TInternetProtocol Protocol, const std::string& Dir = "") {
+        Loc.reset(New<TNetInstallLocation>(nullptr));
+        Loc->SetName("NetLoc");
+        TLoginInformation* L = Loc->GetLoginInformation();
+        L->Hostname = Host;
+        L->Protocol = Protocol;
+        L->Directory = Dir;
+        Loc->OnBeforeConnect = [this](TObject*) { Events.push_back("BeforeConnect"); };
+        Loc->OnAfterConnect = [this](TObject*) { Events.push_back("AfterConnect"); };
+        Loc->OnBeforeDownload = [this](TObject*) { Events.push_back("BeforeDownload"); };
+        Loc->OnAfterDownload = [this](TObject*, bool Aborted) {
+            Events.push_back(Aborted ? "AfterDownload aborted" : "AfterDownload");
+        };
+        Loc->OnProgress = [this](TObject* S, const String& F, int32_t B, int32_t T, int32_t Sz, const void*) {
+            EXPECT_EQ(S, Loc.get());
+            Progress.push_back({F, B, T, Sz, false});
+        };
+        Loc->FProgressHook = [this](TObject*, const String& F, int32_t B, int32_t T, int32_t Sz, const void*) {
+            Progress.push_back({F, B, T, Sz, true});
+        };
+        return Loc.get();
+    }
+    // The reports of OnProgress only (the hook's follow each of them).
+    std::vector<TProgress> Reports() const {
+        std::vector<TProgress> R;
+        for (size_t I = 0; I < Progress.size(); ++I) {
+            EXPECT_EQ(Progress[I].FromHook, I % 2 == 1) << I;
+            if (!Progress[I].FromHook) R.push_back(Progress[I]);
+        }
+        return R;
+    }
+    void ExpectWholeFileReported(const std::vector<TProgress>& R, size_t Size, int32_t ReportedSize,
+                                 const std::string& Remote) {
+        ASSERT_FALSE(R.empty());
+        int32_t Sum = 0;
+        for (const TProgress& P : R) {
+            EXPECT_EQ(P.FileName, Remote);
+            EXPECT_GT(P.Bytes, 0);
+            EXPECT_LE(P.Bytes, 8192);
+            Sum += P.Bytes;
+            EXPECT_EQ(P.Total, Sum);
+            EXPECT_EQ(P.Size, ReportedSize);
+        }
+        EXPECT_EQ(Sum, static_cast<int32_t>(Size));
+    }
+
+    TObjectPtr<TNetInstallLocation> Loc;
+    std::vector<std::string> Events;
+    std::vector<TProgress> Progress;
+    std::string Local;
+};
+
+// "<message>. Error message <name>. Server <host>. Response from server <response>"
+std::string Decorated(const std::string& Msg, const std::string& Name, const std::string& Host,
+                      const std::string& Response) {
+    return Msg + ". Error message " + Name + ". Server " + Host + ". Response from server " + Response;
+}
+
+}  // namespace
+
+// ===========================================================================
+// HTTP
+
+class HttpLocation : public NetTest {
+protected:
+    THttpServer Server;
+};
+
+TEST_F(HttpLocation, DownloadsWithProgressWithAndWithoutContentLength) {
+    struct Case {
+        size_t Size;
+        bool ContentLength;
+    };
+    const Case Cases[] = {{1, true}, {8192, true}, {8193, false}, {50000, true}, {50000, false}};
+    ASSERT_TRUE(Server.Listening());
+    Make(Server.Host(), ipHTTP);
+    int N = 0;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Size) + (C.ContentLength ? " with length" : " without length"));
+        const std::string Name = "file" + std::to_string(N++) + ".1";
+        const Bytes Data = Sample(C.Size, N);
+        Server.Reply("/" + Name, THttpReply{"200 OK", Text(Data), C.ContentLength});
+        Progress.clear();
+        Loc->DownloadFile(Name, Local);
+        EXPECT_EQ(ReadBytes(Local), Data);
+        ExpectWholeFileReported(Reports(), C.Size, C.ContentLength ? int32_t(C.Size) : 0, Name);
+        EXPECT_EQ(Loc->GetRemoteName(), Name);
+        EXPECT_EQ(Loc->GetLocalFileName(), Local);
+    }
+    // One connection for all downloads; every download has its pair of events.
+    std::vector<std::string> Expected = {"BeforeConnect", "AfterConnect"};
+    for (size_t I = 0; I < std::size(Cases); ++I) {
+        Expected.push_back("BeforeDownload");
+        Expected.push_back("AfterDownload");
+    }
+    EXPECT_EQ(Events, Expected);
+    EXPECT_EQ(CurrentNetLocation, Loc.get());
+    // The request asks for everything and is sent as the location says.
+    for (const std::string& H : Server.Heads()) EXPECT_NE(H.find("\r\nAccept: */*\r\n"), std::string::npos) << H;
+}
+
+TEST_F(HttpLocation, RequestPathsFollowTheLoginDirectory) {
+    struct Case {
+        const char* Directory;
+        const char* Remote;
+        const char* Request;
+    };
+    // The internet library puts a slash before a path without one.
+    const Case Cases[] = {
+        {"", "filelist.lst", "/filelist.lst"},
+        {"files\\setup", "Group1.1", "/files/setup/Group1.1"},
+        {"\\web\\files\\", "Group1.1", "/web/files/Group1.1"},
+        {"/web", "filelist.lst", "/web/filelist.lst"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Directory);
+        Server.Reply(C.Request, THttpReply{"200 OK", std::string("data of ") + C.Request});
+        Make(Server.Host(), ipHTTP, C.Directory);
+        Loc->DownloadFile(C.Remote, Local);
+        ASSERT_FALSE(Server.RequestLines().empty());
+        EXPECT_EQ(Server.RequestLines().back(), std::string("GET ") + C.Request + " HTTP/1.1");
+        EXPECT_EQ(Text(ReadBytes(Local)), std::string("data of ") + C.Request);
+    }
+}
+
+TEST_F(HttpLocation, NotFoundPagesAndEmptyFilesFail) {
+    // "404" among the first 30 characters of the answer counts as not found,
+    // whatever the status; later, or in no answer at all, it does not.
+    struct Case {
+        THttpReply Reply;
+        bool NotFound;
+    };
+    const Case Cases[] = {
+        {{"404 Not Found", "<html>404 Not Found</html>"}, true},
+        {{"200 OK", "Error 404: the page is gone"}, true},
+        {{"200 OK", ""}, true},
+        {{"200 OK", "", false}, true},
+        {{"500 Server Error", "<html><body>Internal server error, code 404</body></html>"}, false},
+        {{"200 OK", std::string("\0" "404", 4)}, false},
+    };
+    Make(Server.Host(), ipHTTP);
+    int N = 0;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(N);
+        const std::string Name = "page" + std::to_string(N++) + ".1";
+        Server.Reply("/" + Name, C.Reply);
+        WriteBytes(Local, Bytes(100, 'x'));
+        Progress.clear();
+        if (C.NotFound) {
+            try {
+                Loc->DownloadFile(Name, Local);
+                ADD_FAILURE() << "no error";
+            } catch (ENIL_FileNotFound& E) {
+                std::string Expected = "Could not find the file " + Name + " on the server. Error message ";
+                EXPECT_EQ(E.Message.substr(0, Expected.size()), Expected);
+                EXPECT_NE(E.Message.find(". Server " + Server.Host() + ". Response from server "), std::string::npos)
+                    << E.Message;
+            }
+            EXPECT_TRUE(Exists(Local));
+            EXPECT_TRUE(ReadBytes(Local).empty());   // created, nothing written
+            EXPECT_TRUE(Progress.empty());
+        } else {
+            Loc->DownloadFile(Name, Local);
+            EXPECT_EQ(Text(ReadBytes(Local)), C.Reply.Body);
+        }
+    }
+}
+
+TEST_F(HttpLocation, ServerThatDropsTheConnectionFailsTheDownload) {
+    // Reset before answering, reset in the middle, and an orderly close
+    // before the announced length: none of them is a complete file.
+    struct Case {
+        const char* Name;
+        THttpReply Reply;
+        const char* Message;
+        const char* ErrorName;
+    };
+    const std::string Body = Text(Sample(40000, 3));
+    const Case Cases[] = {
+        {"reset.1", {"200 OK", "", true, -1, true}, "Cannot send request for file reset.1 to the server",
+         "ERROR_INTERNET_CONNECTION_ABORTED"},
+        {"partial.1", {"200 OK", Body, true, 10000}, "Could not read from file partial.1 on the server", nullptr},
+        {"short.1", {"200 OK", Body, true, 10000, false, false}, "Could not read from file short.1 on the server",
+         nullptr},
+    };
+    Make(Server.Host(), ipHTTP);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Server.Reply(std::string("/") + C.Name, C.Reply);
+        Events.clear();
+        const std::string M = MessageOf([&] { Loc->DownloadFile(C.Name, Local); });
+        const std::string Head = std::string(C.Message) + ". Error message ";
+        EXPECT_EQ(M.substr(0, Head.size()), Head) << M;
+        if (C.ErrorName) {
+            EXPECT_EQ(M, Decorated(C.Message, C.ErrorName, Server.Host(), ""));
+        }
+        ASSERT_FALSE(Events.empty());
+        EXPECT_EQ(Events.back(), "BeforeDownload");   // no after-download event
+    }
+    // The connection stays usable for the next download.
+    Server.Reply("/after.1", THttpReply{"200 OK", "whole"});
+    Loc->DownloadFile("after.1", Local);
+    EXPECT_EQ(Text(ReadBytes(Local)), "whole");
+}
+
+TEST_F(HttpLocation, NoServerAtTheAddress) {
+    std::string Host;   // an address of this program's own that nobody listens on
+    closesocket(loopback::ListenOnLoopback(80, Host));
+    Make(Host, ipHTTP);
+    try {
+        Loc->DownloadFile("x.1", Local);
+        ADD_FAILURE() << "no error";
+    } catch (ENIL_HTTPSendRequest& E) {
+        EXPECT_EQ(E.Message, Decorated("Cannot send request for file x.1 to the server",
+                                       "ERROR_INTERNET_CANNOT_CONNECT", Host, ""));
+    }
+    EXPECT_FALSE(Exists(Local));
+}
+
+TEST_F(HttpLocation, AbortFlagStopsTheDownloadWithoutError) {
+    const Bytes Data = Sample(30000, 9);
+    Server.Reply("/big.1", THttpReply{"200 OK", Text(Data)});
+    for (int AbortAt : {0, 1, 2}) {   // 0: raised before the download starts
+        SCOPED_TRACE(AbortAt);
+        Make(Server.Host(), ipHTTP);
+        Events.clear();
+        DownloadAborted = AbortAt == 0;
+        int Blocks = 0;
+        Loc->FProgressHook = [&](TObject*, const String&, int32_t, int32_t, int32_t, const void*) {
+            if (++Blocks == AbortAt) DownloadAborted = true;
+        };
+        Loc->DownloadFile("big.1", Local);
+        const int Written = AbortAt == 0 ? 0 : AbortAt - 1;
+        EXPECT_EQ(Blocks, AbortAt == 0 ? 1 : AbortAt);   // the stopping block is read and reported
+        const Bytes Got = ReadBytes(Local);
+        ASSERT_LE(Got.size(), Data.size());
+        EXPECT_EQ(Got, Bytes(Data.begin(), Data.begin() + Got.size()));
+        EXPECT_EQ(Got.size(), std::min<size_t>(Data.size(), 8192u * Written));
+        EXPECT_LT(Got.size(), Data.size());
+        EXPECT_EQ(Events.back(), "AfterDownload aborted");
+        DownloadAborted = false;
+    }
+}
+
+// ===========================================================================
+// FTP
+
+class FtpLocation : public NetTest {
+protected:
+    TFtpServer Server;
+};
+
+TEST_F(FtpLocation, DownloadsWithProgressFromTheLoginDirectory) {
+    // Blank, backslashed and slashed directories: each download changes to it.
+    struct Case {
+        const char* Directory;
+        const char* ServerDir;
+        size_t Size;
+    };
+    const Case Cases[] = {{"", "/", 100}, {"  ", "/", 8192}, {"files\\setup", "files/setup", 70000},
+                          {"/web/files", "/web/files", 20000}};
+    Make(Server.Host(), ipFTP);
+    int N = 0;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Directory);
+        const std::string Name = N == 0 ? "filelist.lst" : "Group" + std::to_string(N) + ".1";
+        const Bytes Data = Sample(C.Size, ++N);
+        Server.File(C.ServerDir, Name, {Text(Data)});
+        Loc->GetLoginInformation()->Directory = C.Directory;
+        Progress.clear();
+        Loc->DownloadFile(Name, Local);
+        EXPECT_EQ(ReadBytes(Local), Data);
+        // The size is what the server had ready when the file was opened.
+        const auto R = Reports();
+        ASSERT_FALSE(R.empty());
+        EXPECT_GE(R[0].Size, 0);
+        EXPECT_LE(R[0].Size, static_cast<int32_t>(C.Size));
+        ExpectWholeFileReported(R, C.Size, R[0].Size, Name);
+        const auto Cmds = Server.Commands();
+        ASSERT_GE(Cmds.size(), 2u);
+        EXPECT_EQ(Cmds.back(), "RETR " + Name);
+        EXPECT_NE(std::find(Cmds.begin(), Cmds.end(), std::string("CWD ") + C.ServerDir), Cmds.end());
+    }
+    // One anonymous login for all of them.
+    EXPECT_EQ(Server.Connections(), 1);
+    EXPECT_EQ(Server.Commands()[0], "USER anonymous");
+    EXPECT_EQ(Events[0], "BeforeConnect");
+    EXPECT_EQ(Events[1], "AfterConnect");
+    EXPECT_EQ(std::count(Events.begin(), Events.end(), "BeforeConnect"), 1);
+    EXPECT_EQ(std::count(Events.begin(), Events.end(), "AfterDownload"), static_cast<long>(std::size(Cases)));
+}
+
+TEST_F(FtpLocation, LogsInWithTheUsersNameAndPassword) {
+    Server.RequireLogin("setupuser", "s3cret");
+    Server.File("/", "a.1", {"contents"});
+    Make(Server.Host(), ipFTP);
+    Loc->GetLoginInformation()->Anonymous = false;
+    Loc->GetLoginInformation()->Username = "setupuser";
+    Loc->GetLoginInformation()->Password = "s3cret";
+    Loc->DownloadFile("a.1", Local);
+    EXPECT_EQ(Text(ReadBytes(Local)), "contents");
+    const auto Cmds = Server.Commands();
+    ASSERT_GE(Cmds.size(), 2u);
+    EXPECT_EQ(Cmds[0], "USER setupuser");
+    EXPECT_EQ(Cmds[1], "PASS s3cret");
+}
+
+TEST_F(FtpLocation, FailuresCarryTheServersResponse) {
+    struct Case {
+        const char* Directory;
+        const char* Remote;
+        const char* Message;
+        const char* ErrorName;   // nullptr: not fixed by the library
+        const char* Response;
+        bool LocalCreated;
+    };
+    const Case Cases[] = {
+        {"", "missing.1", "Cannot open file missing.1 on server", "ERROR_INTERNET_EXTENDED_ERROR",
+         "550 missing.1: No such file or directory", false},
+        {"nowhere", "x.1", "Cannot set directory on server to nowhere", "ERROR_INTERNET_EXTENDED_ERROR",
+         "550 nowhere: No such directory", false},
+        {"", "empty.1", "Could not find the file empty.1 on the server", nullptr, nullptr, true},
+        {"", "drop.1", "Could not read from file drop.1 on the server", nullptr, nullptr, true},
+    };
+    Server.File("/", "empty.1", {""});
+    Server.File("/", "drop.1", {Text(Sample(50000, 4)), 12000});
+    Make(Server.Host(), ipFTP);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Remote);
+        DeleteFileA(Local.c_str());
+        Events.clear();
+        Loc->GetLoginInformation()->Directory = C.Directory;
+        const std::string M = MessageOf([&] { Loc->DownloadFile(C.Remote, Local); });
+        if (C.ErrorName) {
+            EXPECT_EQ(M, Decorated(C.Message, C.ErrorName, Server.Host(), C.Response));
+        } else {
+            const std::string Head = std::string(C.Message) + ". Error message ";
+            EXPECT_EQ(M.substr(0, Head.size()), Head) << M;
+            EXPECT_NE(M.find(". Server " + Server.Host() + ". Response from server "), std::string::npos) << M;
+        }
+        EXPECT_EQ(Exists(Local), C.LocalCreated);
+        EXPECT_EQ(std::count(Events.begin(), Events.end(), "AfterDownload"), 0);
+    }
+}
+
+TEST_F(FtpLocation, RefusedLoginAndMissingServerFailTheConnection) {
+    Server.RefuseLogins();
+    Make(Server.Host(), ipFTP);
+    try {
+        Loc->DownloadFile("x.1", Local);
+        ADD_FAILURE() << "no error";
+    } catch (ENIL_OpenService& E) {
+        EXPECT_EQ(E.Message, Decorated("Cannot connect to host " + Server.Host(), "ERROR_INTERNET_LOGIN_FAILURE",
+                                       Server.Host(), "530 Login incorrect"));
+    }
+    EXPECT_EQ(Events, std::vector<std::string>{"BeforeConnect"});
+    // The next download tries to connect again.
+    EXPECT_THROW(Loc->DownloadFile("x.1", Local), ENIL_OpenService);
+    EXPECT_EQ(Server.Connections(), 2);
+
+    std::string Host;
+    closesocket(loopback::ListenOnLoopback(21, Host));
+    Make(Host, ipFTP);
+    const std::string M = MessageOf([&] { Loc->DownloadFile("x.1", Local); });
+    const std::string Head = "Cannot connect to host " + Host + ". Error message ERROR_INTERNET_CANNOT_CONNECT. Server " + Host;
+    EXPECT_EQ(M.substr(0, Head.size()), Head) << M;
+}
+
+TEST_F(FtpLocation, AbortFlagStopsTheDownloadWithoutError) {
+    const Bytes Data = Sample(40000, 5);
+    Server.File("/", "big.1", {Text(Data)});
+    Make(Server.Host(), ipFTP);
+    int Blocks = 0;
+    Loc->FProgressHook = [&](TObject*, const String&, int32_t, int32_t, int32_t, const void*) {
+        if (++Blocks == 2) DownloadAborted = true;
+    };
+    Loc->DownloadFile("big.1", Local);
+    EXPECT_EQ(Blocks, 2);
+    const Bytes Got = ReadBytes(Local);
+    ASSERT_LT(Got.size(), Data.size());
+    EXPECT_GT(Got.size(), 0u);
+    EXPECT_EQ(Got, Bytes(Data.begin(), Data.begin() + Got.size()));
+    EXPECT_EQ(Events.back(), "AfterDownload aborted");
+    // The file handle was closed: the connection serves the next download.
+    DownloadAborted = false;
+    Loc->DownloadFile("big.1", Local);
+    EXPECT_EQ(ReadBytes(Local), Data);
+}
+
+// ===========================================================================
+// Module state, settings and texts
+
+TEST(NetLocationModule, LocationsJoinTheListAndLeaveTheGlobals) {
+    ASSERT_NE(NetLocationList, nullptr);
+    const int Before = NetLocationList->GetCount();
+    TNetInstallLocation* A = New<TNetInstallLocation>(nullptr);
+    TNetInstallLocation* B = New<TNetInstallLocation>(nullptr);
+    EXPECT_EQ(NetLocationList->GetCount(), Before + 2);
+    EXPECT_EQ(NetLocationList->GetItems(Before), A);
+    EXPECT_EQ(NetLocationList->GetItems(Before + 1), B);
+    EXPECT_FALSE(A->GetWinInetLoaded());
+    InstallNetLocation = A;
+    CurrentNetLocation = A;
+    B->Free();
+    EXPECT_EQ(InstallNetLocation, A);
+    A->Free();
+    EXPECT_EQ(InstallNetLocation, nullptr);
+    EXPECT_EQ(CurrentNetLocation, nullptr);
+    EXPECT_EQ(NetLocationList->GetCount(), Before);
+    // A location owned by a form leaves with it.
+    TObjectPtr<TComponent> Form(New<TComponent>(nullptr));
+    New<TNetInstallLocation>(Form.get());
+    EXPECT_EQ(NetLocationList->GetCount(), Before + 1);
+    Form.reset();
+    EXPECT_EQ(NetLocationList->GetCount(), Before);
+
+    try {
+        NetLocationList->Add(nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (IENetList& E) {
+        const std::string Head = "Cannot add a blank location to the global net location list. Error message ";
+        EXPECT_EQ(E.Message.substr(0, Head.size()), Head);
+    }
+    EXPECT_EQ(NetLocationList->GetCount(), Before);
+}
+
+TEST(NetLocationModule, LoginSettingsAreCopiedAndJudged) {
+    TObjectPtr<TLoginInformation> A(New<TLoginInformation>());
+    EXPECT_TRUE(A->Anonymous);
+    EXPECT_EQ(A->Protocol, ipHTTP);
+    struct Case {
+        bool Anonymous;
+        const char* Host;
+        const char* User;
+        const char* Password;
+        bool Has;
+    };
+    const Case Cases[] = {
+        {true, "", "", "", false},          {true, "  ", "user", "pw", false}, {true, "host", "", "", true},
+        {false, "", "", "", false},         {false, " ", " ", " ", false},     {false, "", "user", "", true},
+        {false, "", "", "pw", true},        {false, "host", "", "", true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::string(C.Host) + "/" + C.User + "/" + C.Password + (C.Anonymous ? " anonymous" : ""));
+        A->Anonymous = C.Anonymous;
+        A->Hostname = C.Host;
+        A->Username = C.User;
+        A->Password = C.Password;
+        EXPECT_EQ(HasLoginInformation(A.get()), C.Has);
+    }
+
+    TObjectPtr<TNetInstallLocation> L(New<TNetInstallLocation>(nullptr));
+    A->Anonymous = false;
+    A->Directory = "d";
+    A->Hostname = "h";
+    A->Password = "p";
+    A->Protocol = ipFTP;
+    A->Username = "u";
+    L->SetLoginInformation(A.get());
+    TLoginInformation* Got = L->GetLoginInformation();
+    EXPECT_NE(Got, A.get());
+    EXPECT_FALSE(Got->Anonymous);
+    EXPECT_EQ(Got->Directory, "d");
+    EXPECT_EQ(Got->Hostname, "h");
+    EXPECT_EQ(Got->Password, "p");
+    EXPECT_EQ(Got->Protocol, ipFTP);
+    EXPECT_EQ(Got->Username, "u");
+    EXPECT_TRUE(L->HasLoginInformation());
+    TObjectPtr<TStringList> Other(New<TStringList>());
+    EXPECT_THROW(Got->Assign(Other.get()), EConvertError);
+}
+
+TEST(NetLocationModule, StoredFormKeepsTheLogin) {
+    TObjectPtr<TComponent> Root(New<TComponent>(nullptr));
+    ReadRootComponent(Root.get(),
+                      "object Root: TComponent\n"
+                      "  object WebSite: TNetInstallLocation\n"
+                      "    LoginInformation.Anonymous = False\n"
+                      "    LoginInformation.Directory = 'files\\setup'\n"
+                      "    LoginInformation.Hostname = 'www.example.test'\n"
+                      "    LoginInformation.Protocol = ipFTP\n"
+                      "    LoginInformation.Username = 'setup'\n"
+                      "  end\n"
+                      "end\n");
+    auto* W = dynamic_cast<TNetInstallLocation*>(Root->FindComponent("WebSite"));
+    ASSERT_NE(W, nullptr);
+    TLoginInformation* L = W->GetLoginInformation();
+    EXPECT_FALSE(L->Anonymous);
+    EXPECT_EQ(L->Directory, "files\\setup");
+    EXPECT_EQ(L->Hostname, "www.example.test");
+    EXPECT_EQ(L->Protocol, ipFTP);
+    EXPECT_EQ(L->Username, "setup");
+    EXPECT_EQ(L->Password, "");
+}
+
+TEST(NetLocationModule, ServerPaths) {
+    const std::pair<const char*, const char*> Cases[] = {
+        {"", "/"}, {"   ", "/"}, {"\\", "/"}, {"files\\setup", "files/setup"}, {"\\a\\b\\", "/a/b/"},
+        {"/a b/c", "/a b/c"}, {" x ", " x "},
+    };
+    for (const auto& [In, Out] : Cases) EXPECT_EQ(ToServerPath(In), Out) << In;
+}
+
+TEST(NetLocationModule, ErrorNamesAreThoseOfTheInternetLibrary) {
+#define NAMED(Code) {Code, #Code}
+    const std::pair<uint32_t, const char*> Named[] = {
+        NAMED(ERROR_INVALID_HANDLE),
+        NAMED(ERROR_INTERNET_OUT_OF_HANDLES),          NAMED(ERROR_INTERNET_TIMEOUT),
+        NAMED(ERROR_INTERNET_EXTENDED_ERROR),          NAMED(ERROR_INTERNET_INTERNAL_ERROR),
+        NAMED(ERROR_INTERNET_INVALID_URL),             NAMED(ERROR_INTERNET_UNRECOGNIZED_SCHEME),
+        NAMED(ERROR_INTERNET_NAME_NOT_RESOLVED),       NAMED(ERROR_INTERNET_PROTOCOL_NOT_FOUND),
+        NAMED(ERROR_INTERNET_INVALID_OPTION),          NAMED(ERROR_INTERNET_BAD_OPTION_LENGTH),
+        NAMED(ERROR_INTERNET_OPTION_NOT_SETTABLE),     NAMED(ERROR_INTERNET_SHUTDOWN),
+        NAMED(ERROR_INTERNET_INCORRECT_USER_NAME),     NAMED(ERROR_INTERNET_INCORRECT_PASSWORD),
+        NAMED(ERROR_INTERNET_LOGIN_FAILURE),           NAMED(ERROR_INTERNET_INVALID_OPERATION),
+        NAMED(ERROR_INTERNET_OPERATION_CANCELLED),     NAMED(ERROR_INTERNET_INCORRECT_HANDLE_TYPE),
+        NAMED(ERROR_INTERNET_INCORRECT_HANDLE_STATE),  NAMED(ERROR_INTERNET_NOT_PROXY_REQUEST),
+        NAMED(ERROR_INTERNET_REGISTRY_VALUE_NOT_FOUND), NAMED(ERROR_INTERNET_BAD_REGISTRY_PARAMETER),
+        NAMED(ERROR_INTERNET_NO_DIRECT_ACCESS),        NAMED(ERROR_INTERNET_NO_CONTEXT),
+        NAMED(ERROR_INTERNET_NO_CALLBACK),             NAMED(ERROR_INTERNET_REQUEST_PENDING),
+        NAMED(ERROR_INTERNET_INCORRECT_FORMAT),        NAMED(ERROR_INTERNET_ITEM_NOT_FOUND),
+        NAMED(ERROR_INTERNET_CANNOT_CONNECT),          NAMED(ERROR_INTERNET_CONNECTION_ABORTED),
+        NAMED(ERROR_INTERNET_CONNECTION_RESET),        NAMED(ERROR_INTERNET_FORCE_RETRY),
+        NAMED(ERROR_INTERNET_HANDLE_EXISTS),           NAMED(ERROR_INTERNET_MIXED_SECURITY),
+        NAMED(ERROR_FTP_TRANSFER_IN_PROGRESS),         NAMED(ERROR_FTP_DROPPED),
+        NAMED(ERROR_GOPHER_PROTOCOL_ERROR),            NAMED(ERROR_GOPHER_NOT_FILE),
+        NAMED(ERROR_GOPHER_DATA_ERROR),                NAMED(ERROR_GOPHER_END_OF_DATA),
+        NAMED(ERROR_GOPHER_INVALID_LOCATOR),           NAMED(ERROR_GOPHER_INCORRECT_LOCATOR_TYPE),
+        NAMED(ERROR_GOPHER_NOT_GOPHER_PLUS),           NAMED(ERROR_GOPHER_ATTRIBUTE_NOT_FOUND),
+        NAMED(ERROR_GOPHER_UNKNOWN_LOCATOR),           NAMED(ERROR_HTTP_HEADER_NOT_FOUND),
+        NAMED(ERROR_HTTP_DOWNLEVEL_SERVER),            NAMED(ERROR_HTTP_INVALID_SERVER_RESPONSE),
+        NAMED(ERROR_HTTP_INVALID_HEADER),              NAMED(ERROR_HTTP_INVALID_QUERY_REQUEST),
+        NAMED(ERROR_HTTP_HEADER_ALREADY_EXISTS),
+    };
+#undef NAMED
+    for (const auto& [Code, Name] : Named) EXPECT_EQ(WinInetErrorName(Code), Name) << Code;
+    // Every other code, near the covered ones or not, is unregistered.
+    int Covered = 0;
+    for (uint32_t Code = 0; Code < 13000; ++Code)
+        if (WinInetErrorName(Code) != "Unregistered error code") ++Covered;
+    EXPECT_EQ(Covered, static_cast<int>(std::size(Named)));
+    EXPECT_EQ(WinInetErrorName(0xFFFFFFFFu), "Unregistered error code");
+}
+
+TEST(NetLocationModule, NetworkErrorsNameTheErrorTheServerAndTheResponse) {
+    // Without a current location the server is empty; the error is the
+    // thread's when the exception is made.
+    CurrentNetLocation = nullptr;
+    SetLastError(ERROR_INTERNET_TIMEOUT);
+    ENIL_OpenSession E("Cannot open internet connection");
+    EXPECT_EQ(E.Message, Decorated("Cannot open internet connection", "ERROR_INTERNET_TIMEOUT", "",
+                                   LastServerResponse()));
+    SetLastError(12999);
+    ENIL_FTPOpenFile F("Cannot open file %s on server", {"a.1"});
+    EXPECT_EQ(F.Message,
+              Decorated("Cannot open file a.1 on server", "Unregistered error code", "", LastServerResponse()));
+    // The plain members of the family keep their text.
+    SetLastError(ERROR_INTERNET_TIMEOUT);
+    EXPECT_EQ(ENIL_WriteDestFile("%s could not write to the local dest file %s", {"Loc", "c:\\x.1"}).Message,
+              "Loc could not write to the local dest file c:\\x.1");
+}
