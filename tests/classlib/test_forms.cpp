@@ -15,27 +15,14 @@ namespace {
 const char* const kMainCaption = "Forms Fixture Main";
 const char* const kModalCaption = "Modal Dialog";
 
-// With no window manager on the test display, Wine waits two seconds for
-// every top-level window of a program that it hides while it lets a window
-// manager handle its windows; the fixture's windows are left to Wine itself
-// (a per-program setting of Wine, which Windows ignores).
-class UnmanagedFixtureWindows : public ::testing::Environment {
+// The fixture's windows are left to Wine, so that hiding one does not wait
+// for a window manager (see SetWindowsLeftToWine).
+class FixtureWindowsLeftToWine : public ::testing::Environment {
 public:
-    void SetUp() override {
-        HKEY K;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &K, nullptr) ==
-            ERROR_SUCCESS) {
-            RegSetValueExA(K, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-            RegCloseKey(K);
-        }
-    }
-    void TearDown() override {
-        RegDeleteKeyA(HKEY_CURRENT_USER, kKey);
-        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\classlib_forms_fixture.exe");
-    }
-    static constexpr const char* kKey = "Software\\Wine\\AppDefaults\\classlib_forms_fixture.exe\\X11 Driver";
+    void SetUp() override { SetWindowsLeftToWine("classlib_forms_fixture.exe", true); }
+    void TearDown() override { SetWindowsLeftToWine("classlib_forms_fixture.exe", false); }
 };
-const auto* const kUnmanaged = ::testing::AddGlobalTestEnvironment(new UnmanagedFixtureWindows);
+const auto* const kLeftToWine = ::testing::AddGlobalTestEnvironment(new FixtureWindowsLeftToWine);
 
 std::string FixturePath() {
     char Buf[MAX_PATH];

@@ -327,6 +327,23 @@ bool Settle(HWND Window, DWORD TimeoutMs) {
     return Ok;
 }
 
+bool SetWindowsLeftToWine(const std::string& ExeName, bool On) {
+    std::string App = "Software\\Wine\\AppDefaults\\" + ExeName;
+    std::string Key = App + "\\X11 Driver";
+    if (!On) {
+        RegDeleteKeyA(HKEY_CURRENT_USER, Key.c_str());
+        RegDeleteKeyA(HKEY_CURRENT_USER, App.c_str());
+        return true;
+    }
+    HKEY K;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, Key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &K, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    bool Ok = RegSetValueExA(K, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2) == ERROR_SUCCESS;
+    RegCloseKey(K);
+    return Ok;
+}
+
 UINT KeyFromName(const std::string& Name) {
     static const struct { const char* N; UINT Vk; } Table[] = {
         {"enter", VK_RETURN}, {"return", VK_RETURN}, {"esc", VK_ESCAPE}, {"escape", VK_ESCAPE},

@@ -86,6 +86,13 @@ HWND FocusedWindow(HWND Window);
 // Waits until the target's thread has processed the messages posted so far.
 bool Settle(HWND Window, DWORD TimeoutMs = 2000);
 
+// Under Wine with no window manager on the display, hiding a top-level
+// window of a program whose windows Wine leaves to a window manager waits
+// two seconds. This sets (On) or removes the per-program setting of Wine
+// that makes it handle the windows of the program ExeName ("x.exe") itself;
+// it takes effect for processes started afterwards, and Windows ignores it.
+bool SetWindowsLeftToWine(const std::string& ExeName, bool On);
+
 // Key names for the command line: "enter", "esc", "tab", "space", "f1"...,
 // a single letter or digit; 0 when unknown.
 UINT KeyFromName(const std::string& Name);
