@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ColorUtils.h"
+#include "StoredForm.h"
 #include "TypInfo.h"
 #include "routines_ExpandPaths.h"
 #include "uInstMain.h"
@@ -266,6 +267,24 @@ TEST(MainFormCreate, WizardPageColorByColourDepth) {
     }
     HighColorDisplay = SavedHighColor;
     InstallCommandLineSource = [] { return String(GetCommandLineA()); };
+}
+
+// The stored project keeps the redistributable out; only the creation
+// handler brings it in.
+TEST(StoredProject, ShFolderRedistributableIsStoredExcluded) {
+    HRSRC Res = FindResourceA(nullptr, "TMAINFORM", MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+    ASSERT_NE(Res, nullptr);
+    const String Text(static_cast<const char*>(LockResource(LoadResource(nullptr, Res))), SizeofResource(nullptr, Res));
+    const TStoredObject Root = ParseStoredForm(Text);
+    const TStoredObject* File = nullptr;
+    for (const TStoredObject& C : Root.Children)
+        if (C.Name == "IFShFolder_Exe") File = &C;
+    ASSERT_NE(File, nullptr);
+    const TStoredProp* Include = nullptr;
+    for (const TStoredProp& P : File->Props)
+        if (P.Name == "Include") Include = &P;
+    ASSERT_NE(Include, nullptr);
+    EXPECT_EQ(Include->Value.Str, "False");
 }
 
 // The shell-folder redistributable is included only where SHFOLDER.DLL does
