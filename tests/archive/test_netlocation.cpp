@@ -601,3 +601,56 @@ TEST(NetLocationModule, NetworkErrorsNameTheErrorTheServerAndTheResponse) {
     EXPECT_EQ(ENIL_WriteDestFile("%s could not write to the local dest file %s", {"Loc", "c:\\x.1"}).Message,
               "Loc could not write to the local dest file c:\\x.1");
 }
+
+// ===========================================================================
+// Without the internet library (run by CTest with the library disabled, and
+// with a stand-in that lacks most entry points; skipped otherwise)
+
+namespace {
+// Whether WININET.DLL loads and has InternetConnectA.
+std::pair<bool, bool> InternetLibrary() {
+    HMODULE H = LoadLibraryA("WININET.DLL");
+    if (!H) return {false, false};
+    const bool Complete = GetProcAddress(H, "InternetConnectA") != nullptr;
+    FreeLibrary(H);
+    return {true, Complete};
+}
+}  // namespace
+
+TEST(WithoutInternetLibrary, ConnectFailsAndTriesAgain) {
+    if (InternetLibrary().first) GTEST_SKIP() << "the internet library is present";
+    TObjectPtr<TNetInstallLocation> L(New<TNetInstallLocation>(nullptr));
+    L->GetLoginInformation()->Hostname = "127.0.0.1";
+    for (int Try = 0; Try < 2; ++Try) {
+        try {
+            L->DownloadFile("x.1", "unused.1");
+            ADD_FAILURE() << "no error";
+        } catch (ENIL_FailLoadWININET& E) {
+            EXPECT_EQ(E.Message,
+                      "Failed to load the Wininet.dll. If this is a hybrid installation, you might want to include "
+                      "the WININET.DLL file in the PresetupFiles property of the TInstall component");
+        }
+        EXPECT_FALSE(L->GetWinInetLoaded());
+    }
+    EXPECT_EQ(LastServerResponse(), "No server response");
+    SetLastError(ERROR_INTERNET_TIMEOUT);
+    EXPECT_EQ(ENIL_ReadFile("Could not read from file %s on the server", {"x.1"}).Message,
+              Decorated("Could not read from file x.1 on the server", "ERROR_INTERNET_TIMEOUT", "127.0.0.1",
+                        "No server response"));
+}
+
+TEST(StubInternetLibrary, FirstMissingEntryPointIsNamed) {
+    const auto [Loads, Complete] = InternetLibrary();
+    if (!Loads || Complete) GTEST_SKIP() << "no stand-in internet library";
+    TObjectPtr<TNetInstallLocation> L(New<TNetInstallLocation>(nullptr));
+    for (int Try = 0; Try < 2; ++Try) {
+        try {
+            L->Connect();
+            ADD_FAILURE() << "no error";
+        } catch (ENIL_FailLoadDLLProc& E) {
+            EXPECT_EQ(E.Message, "Failed to load the procedure InternetConnect from WININET.DLL");
+        }
+        EXPECT_FALSE(L->GetWinInetLoaded());
+    }
+    EXPECT_EQ(LastServerResponse(), "No server response");
+}
