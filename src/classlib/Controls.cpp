@@ -392,6 +392,14 @@ void TWinControl::RemoveControl(TControl* C) {
     if (C->FAlign != alNone && !IsDestroying()) Realign();
 }
 
+void TWinControl::SetParentWindow(HWND V) {
+    if (V == FParentWindow) return;
+    FParentWindow = V;
+    if (FParent || !FHandle) return;
+    if (V) ::SetParent(FHandle, V);
+    else DestroyHandle();
+}
+
 void TWinControl::SetTabStop(bool V) {
     FTabStop = V;
     if (FHandle) {
@@ -450,7 +458,7 @@ void TWinControl::CreateParams(TCreateParams& P) {
     P.Y = FTop;
     P.Width = FWidth;
     P.Height = FHeight;
-    P.WndParent = FParent ? FParent->GetHandle() : nullptr;
+    P.WndParent = FParent ? FParent->GetHandle() : FParentWindow;
     P.WinClassName = ClassName();
     P.ClassStyle = CS_DBLCLKS;
 }
@@ -816,6 +824,15 @@ void TWinControl::WndProc(TMessage& M) {
             UpdateBoundsFromWindow();
             return;
         case WM_LBUTTONUP:
+            if (FControlState.Contains(csClicked)) {
+                DefaultHandler(M);
+                FControlState.Exclude(csClicked);
+                RECT R;
+                ::GetClientRect(FHandle, &R);
+                POINT P{GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)};
+                if (PtInRect(&R, P)) Click();
+                return;
+            }
             if (FOwnClass) {
                 int X = GET_X_LPARAM(M.LParam), Y = GET_Y_LPARAM(M.LParam);
                 for (auto It = FControls.rbegin(); It != FControls.rend(); ++It) {

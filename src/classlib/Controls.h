@@ -28,6 +28,13 @@ using TShiftState = TSet<TShiftStateItem>;
 KIT_ENUM(TBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
 using TFormBorderStyle = TBorderStyle;
 
+// States of a control while it works. csClicked: the next release of the
+// left mouse button inside the control clicks it (for a control whose
+// parent window is not one of ours, which never hears of its clicks).
+KIT_ENUM(TControlStateItem, csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing,
+         csCreating, csPaintCopy, csCustomPaint, csDestroyingHandle, csDocking)
+using TControlState = TSet<TControlStateItem>;
+
 using TCursor = int;
 constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
                   crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10,
@@ -132,6 +139,8 @@ public:
     void SetCursor(TCursor V) { FCursor = V; }
     int GetHelpContext() const { return FHelpContext; }
     void SetHelpContext(int V) { FHelpContext = V; }
+    TControlState GetControlState() const { return FControlState; }
+    void SetControlState(TControlState V) { FControlState = V; }
 
     virtual void Invalidate();
     virtual void Update();
@@ -188,6 +197,7 @@ protected:
     bool FParentFont = true;
     TCursor FCursor = crDefault;
     int FHelpContext = 0;
+    TControlState FControlState;
     bool FFromParent = false;   // a font or colour being copied from the parent
 };
 
@@ -210,6 +220,11 @@ public:
     bool ContainsControl(const TControl* C) const;   // a descendant (or itself)
     void InsertControl(TControl* C);
     void RemoveControl(TControl* C);
+
+    // A window of another kind (not a control of this library) to live in
+    // when the control has no Parent.
+    HWND GetParentWindow() const { return FParentWindow; }
+    void SetParentWindow(HWND V);
 
     bool GetTabStop() const { return FTabStop; }
     void SetTabStop(bool V);
@@ -287,6 +302,7 @@ protected:
     friend class TControl;
     friend struct TWindowGlue;
     HWND FHandle = nullptr;
+    HWND FParentWindow = nullptr;
     void* FDefWndProc = nullptr;
     bool FOwnClass = false;
     std::vector<TControl*> FControls;     // children in insertion order (z-order of painting)

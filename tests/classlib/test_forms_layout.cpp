@@ -522,3 +522,26 @@ TEST(Canvas, FillsLinesAndTextOverADeviceContext) {
     DeleteDC(DC);
     EXPECT_THROW(TCanvas().FillRect(Rect(0, 0, 1, 1)), EInvalidOperation);
 }
+
+TEST(Controls, AButtonInAForeignWindowIsClickedThroughItsClickedState) {
+    HWND Foreign = CreateWindowExA(0, "STATIC", "foreign", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                   nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(Foreign, nullptr);
+    TObjectPtr<TButton> B(New<TButton>(nullptr));
+    int Clicks = 0;
+    B->OnClick = [&](TObject*) { ++Clicks; };
+    B->SetParentWindow(Foreign);
+    B->SetBounds(10, 10, 80, 25);
+    B->SetCaption("Make");
+    EXPECT_EQ(GetParent(B->GetHandle()), Foreign);
+    SendMessageA(B->GetHandle(), BM_CLICK, 0, 0);   // the foreign window hears of it, not the button
+    EXPECT_EQ(Clicks, 0);
+    B->SetControlState(B->GetControlState() + csClicked);
+    SendMessageA(B->GetHandle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(Clicks, 1);
+    EXPECT_FALSE(B->GetControlState().Contains(csClicked));   // once per mark
+    SendMessageA(B->GetHandle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(Clicks, 1);
+    B.reset();
+    DestroyWindow(Foreign);
+}
