@@ -663,6 +663,7 @@ void TFileContainer::DoInformationEventControl(TObject* Sender, int Code, TObjec
         break;
     }
     case icDownloadStatus: {
+        NeedPO();
         auto* Download = dynamic_cast<TDownloadStatusParameter*>(PO);
         if (!Download) throw IEFileContainer("The PO object passed to %s is not a TDownloadStatusParameter object", {GetName()});
         if (OnDataReceived)

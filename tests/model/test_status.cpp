@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBadCase{"nil", icReplacing, poNil, "Dir got a nil PO parameter"},
         TBadCase{"nil", icInstallStatus, poNil, "Dir got a nil PO parameter"},
         TBadCase{"nil", icNewDisk, poNil, "Dir got a nil PO parameter"},
-        TBadCase{"nil", icDownloadStatus, poNil, "The PO object passed to Dir is not a TDownloadStatusParameter object"},
+        TBadCase{"nil", icDownloadStatus, poNil, "Dir got a nil PO parameter"},
         TBadCase{"nil", icInstallSkipped, poNil, "Dir got a nil PO parameter"},
         TBadCase{"nil", icFileNotCopied, poNil, "Dir got a nil PO parameter"},
         TBadCase{"not a file", icReplacing, poParam, "DoInformationEventControl parameter is not TInstallFile"},
