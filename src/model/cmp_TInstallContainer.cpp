@@ -828,7 +828,7 @@ void TFileContainer::Compress(TCompressOptions Options) {
 
 // ---------------------------------------------------------------------------
 // Groups
-TInstallGroupDialogOptions::TInstallGroupDialogOptions() {
+TInstallGroupDialogOptions::TInstallGroupDialogOptions(TComponent* AOwner) : FOwner(AOwner) {
     FDescription = New<TStringList>();
 }
 
@@ -845,8 +845,11 @@ void TInstallGroupDialogOptions::SetPassword(const String& Value) {
         FPassword.clear();
         return;
     }
-    // Only the digest may be kept, never the text.
-    FPassword = GroupPasswordDigest(Value);
+    // Only the digest may be kept, never the text. The stored form holds the
+    // digest: digesting it again while the group loads would replace the
+    // password by the digest of its digest.
+    const bool StoredDigest = FOwner && FOwner->IsLoading() && IsPasswordDigest(Value);
+    FPassword = StoredDigest ? Value : GroupPasswordDigest(Value);
     FHasPassword = true;
 }
 
@@ -866,7 +869,7 @@ void TInstallGroupDialogOptions::Assign(TPersistent* Source) {
 }
 
 TCustomInstallGroup::TCustomInstallGroup(TComponent* AOwner) : TFileContainer(AOwner) {
-    FDialogOptions = New<TInstallGroupDialogOptions>();
+    FDialogOptions = New<TInstallGroupDialogOptions>(this);
 }
 
 TCustomInstallGroup::~TCustomInstallGroup() {

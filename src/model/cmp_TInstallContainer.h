@@ -456,7 +456,9 @@ protected:
 class TInstallGroupDialogOptions : public TPersistent {
     KIT_CLASS(TInstallGroupDialogOptions, TPersistent)
 public:
-    TInstallGroupDialogOptions();
+    // Owner: the group whose options these are; while it loads, a stored
+    // password digest is kept as stored.
+    explicit TInstallGroupDialogOptions(TComponent* AOwner = nullptr);
     ~TInstallGroupDialogOptions() override;
     void Assign(TPersistent* Source) override;
 
@@ -473,12 +475,14 @@ public:
     const String& GetPassword() const { return FPassword; }
     // A non-empty text is kept only as the password digest ("$" and 40
     // hexadecimal digits) and sets HasPassword; an empty text is stored empty.
+    // A digest read from the stored form is kept as it is, not digested again.
     void SetPassword(const String& Value);
     bool GetShowRegardlessOfInclude() const { return FShowRegardlessOfInclude; }
     void SetShowRegardlessOfInclude(bool Value) { FShowRegardlessOfInclude = Value; }
     // SmallIcon: the options' icon (added with the graphics of the class library).
 
 private:
+    TComponent* FOwner = nullptr;
     bool FAllowChangeDir = true;
     bool FAllowExcludeInclude = true;
     TStringList* FDescription = nullptr;

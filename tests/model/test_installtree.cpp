@@ -343,6 +343,25 @@ TEST(GroupDialogOptions, PasswordKeepsHasPasswordAndNeverTheText) {
     EXPECT_EQ(Options->GetPassword(), "");
 }
 
+// The stored form holds a group's password in digest form: loading keeps
+// that digest, and only a text that is no digest is digested.
+TEST(GroupDialogOptions, AStoredPasswordDigestIsKeptAsStored) {
+    const String Digest = PasswordDigest("secret");
+    TTestRoot* Root = LoadProject("  object Install: TTestInstall\n  end\n"
+                                  "  object Kept: TInstallGroup\n    Container = Install\n"
+                                  "    DialogOptions.Password = '" + Digest + "'\n  end\n"
+                                  "  object Plain: TInstallGroup\n    Container = Install\n"
+                                  "    DialogOptions.Password = 'secret'\n  end\n");
+    TInstallGroupDialogOptions* Kept = Find<TInstallGroup>(Root, "Kept")->GetDialogOptions();
+    EXPECT_EQ(Kept->GetPassword(), Digest);
+    EXPECT_TRUE(Kept->GetHasPassword());
+    EXPECT_EQ(Find<TInstallGroup>(Root, "Plain")->GetDialogOptions()->GetPassword(), Digest);
+    // after loading every text given is digested, a digest too
+    Kept->SetPassword(Digest);
+    EXPECT_EQ(Kept->GetPassword(), PasswordDigest(Digest));
+    Root->Free();
+}
+
 // ---------------------------------------------------------------------------
 // Design-time defaults: an object made in the designer gets the install
 // component as container and the container specifiers; Loaded withdraws
