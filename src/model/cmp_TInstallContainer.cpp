@@ -1318,7 +1318,6 @@ KIT_REGISTER_CLASS(TInstallFile) {
     R.Prop("OverwriteMode", &T::GetOverwriteMode, &T::SetOverwriteMode, owAlways);
     R.Prop("RegisterAsHelp", &T::GetRegisterAsHelp, &T::SetRegisterAsHelp, false);
     R.Prop("RunAfterInstall", &T::GetRunAfterInstall, &T::SetRunAfterInstall, false);
-    R.Prop("State", &T::GetState, &T::SetState, ifsNone);
     R.Prop("UpdateDLLCounter", &T::GetUpdateDLLCounter, &T::SetUpdateDLLCounter, false);
     R.Prop("OnAfterCompress", &T::OnAfterCompress);
     R.Prop("OnAfterCopy", &T::OnAfterCopy);
