@@ -56,13 +56,18 @@ cp "$BUILD/tools/windriver/windriver.exe" "$Z/tools/"
 LINK="$PREFIX/dosdevices/z:"
 OLD_Z=$(readlink "$LINK" || echo /)
 PID=""
+# Wine handles the program's windows itself, as the display has no window
+# manager to maximize the main form or to hide the message boxes.
+APPKEY='HKCU\Software\Wine\AppDefaults\Install.exe'
 restore() {
     if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then kill "$PID" 2>/dev/null || true; fi
     ln -sfn "$OLD_Z" "$LINK"
+    "$RUN" reg delete "$APPKEY" /f >/dev/null 2>&1 || true
 }
 trap restore EXIT
 trap 'exit 130' INT TERM
 ln -sfn "$Z" "$LINK"
+"$RUN" reg add "$APPKEY\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
 (cd "$Z" && find ADMIN -type f | sed 's|^|  Z:\\|; s|/|\\|g')
 
 # Waits up to $1 seconds for the program to end; its exit status in RC.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Forms.h"
 #include "Graphics.h"
+#include "cmp_TNetInstallLocation.h"
 #include "cmp_TProgramLauncher.h"
 #include "cmp_TTranslator.h"
 #include "exceptions_Harnwell.h"
@@ -352,6 +353,8 @@ void TCustomInstall::SetDistributeType(TDistributeType Value) {
 
 void TCustomInstall::SetNetLocation(TComponent* Value) {
     inherited::SetNetLocation(Value);
+    // The install's location serves every file-related object without one.
+    InstallNetLocation = dynamic_cast<TCustomNetInstallLocation*>(Value);
     if (!Value) FDistributeType = dtTraditional;
 }
 

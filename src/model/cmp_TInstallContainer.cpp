@@ -484,22 +484,7 @@ String TFileRelated::LocalFileKey() const {
     return AddBackslash(InstallRegKey) + GetName();
 }
 
-String TFileRelated::NetRootFolder() {
-    TComponent* Location = FindNetLocation(this);
-    if (!Location) throw IEFileRel_NoNetLocation("Could not find a net install location for %s", {GetName()});
-    throw Exception("%s: net install locations are not available in this program yet", {GetName()});
-}
-
-void TFileRelated::DownloadArchive() {
-    String Path;
-    if (ReadLocalFile(Path)) {
-        FLocalArchivePath = Path;
-        return;
-    }
-    TComponent* Location = FindNetLocation(this);
-    if (!Location) throw Exception("Could not find a net install location for %s", {GetName()});
-    throw Exception("%s: net install locations are not available in this program yet", {GetName()});
-}
+// NetRootFolder and DownloadArchive: cmp_TInstallContainerNet.cpp.
 
 void TFileRelated::DataReceived(TObject* Sender, const String& FileName, int Bytes, int TotalBytes, int FileSize,
                                 const void* Buffer) {

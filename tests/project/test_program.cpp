@@ -53,6 +53,10 @@ HWND MainFormOf(DWORD Pid, DWORD TimeoutMs) {
 // stand-in client library beside it.
 class Program : public ::testing::Test {
 protected:
+    // Wine handles the program's windows itself: the display has no window
+    // manager to maximize the main form or to hide the message boxes.
+    static void SetUpTestSuite() { SetWindowsLeftToWine("Install.exe", true); }
+    static void TearDownTestSuite() { SetWindowsLeftToWine("Install.exe", false); }
     void Start(const std::string& Name, bool WithClient, const std::string& Args = "") {
         Dir = TempDir(Name);
         Clean();
