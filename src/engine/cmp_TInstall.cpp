@@ -271,8 +271,20 @@ bool TCustomInstall::GetSwitchValue(char Letter, String& Value) const {
 }
 
 void TCustomInstall::FormActivateHook(TObject* Sender) {
-    if (FStarted) return;
-    if (FSavedOnActivate) FSavedOnActivate(GetOwner());
+    // A box shown by the project's handler activates the form again when it
+    // goes away, before the handler has returned: that activation is not a
+    // first one.
+    if (FStarted || FInActivateHook) return;
+    if (FSavedOnActivate) {
+        FInActivateHook = true;
+        try {
+            FSavedOnActivate(GetOwner());
+        } catch (...) {
+            FInActivateHook = false;
+            throw;
+        }
+        FInActivateHook = false;
+    }
     FStarted = true;
     if (TerminateRequested()) return;
     if (FMainForm && FAutoMaximizeWindow) {

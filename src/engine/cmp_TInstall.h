@@ -180,6 +180,7 @@ public:
     TCustomForm* FMainForm = nullptr;
     TNotifyEvent FSavedOnActivate;
     bool FStarted = false;
+    bool FInActivateHook = false;   // the project's handler is running (a box it shows reactivates the form)
     bool FRunning = false;
     bool FAborted = false;
     int FUnfinishedCount = 0;

@@ -247,6 +247,19 @@ TEST_F(InstallFixture, ClosingHandlerStopsTheRun) {
     EXPECT_TRUE(QuitPending());
 }
 
+TEST_F(InstallFixture, ActivationWhileTheProjectHandlerRunsIsNoFirstActivation) {
+    int Calls = 0;
+    // The handler's own box going away activates the form again, inside the handler.
+    Form->OnActivate = [&](TObject*) {
+        if (++Calls == 1) Form->OnActivate(Form);
+        Application->Terminate();
+    };
+    Load();
+    EXPECT_NO_THROW(Form->OnActivate(Form));
+    EXPECT_EQ(Calls, 1);
+    EXPECT_TRUE(Install()->FStarted);
+}
+
 TEST_F(InstallFixture, WithoutRunAutomaticTheHookStaysAndRunsNothing) {
     Load("    RunAutomatic = False\n    AutoMaximizeWindow = False\n");
     EXPECT_NO_THROW(Form->OnActivate(Form));
