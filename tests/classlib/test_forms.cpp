@@ -175,6 +175,7 @@ TEST_F(Fixture, ModalFormEndsWithTheResultOfTheButtonOrKey) {
         HWND Modal = FindTopWindow(kModalCaption, 5000, Proc.dwProcessId);
         ASSERT_NE(Modal, nullptr);
         EXPECT_FALSE(IsWindowEnabled(Main));   // the rest of the program waits
+        SetForegroundWindow(Modal);            // other test programs may share the display
         // The focus starts on the first control in tab order.
         ASSERT_TRUE(WaitUntil([&] { return FocusedWindow(Modal) == FindControlByClass(Modal, "Edit"); }, 3000));
         if (R.Button) Click(FindControl(Modal, R.Button, "Button"));
@@ -217,6 +218,7 @@ TEST_F(Fixture, ListBoxSelectionClicks) {
 
 TEST_F(Fixture, TabMovesTheFocusInTabOrderSkippingDisabledControls) {
     // The first control in tab order has the focus when the form shows.
+    SetForegroundWindow(Main);   // other test programs may share the display
     ASSERT_TRUE(WaitUntil([&] { return FocusedWindow(Main) == Control("&Close", "Button"); }, 3000));
     const char* const Order[] = {"initial", "&Open modal", "Raise", "Beta", "Next choice"};
     for (const char* Next : Order) {
