@@ -13,6 +13,8 @@
 #include "cmp_TInstallContainer.h"
 #include "cmp_TPathSpecifier.h"
 #include "cmp_TTranslator.h"
+#include "specifiers_Office.h"
+#include "specifiers_windows.h"
 
 // The colour every wizard page takes when it is made: clWindow until the
 // main form's creation handler sets it.
@@ -64,6 +66,27 @@ public:
     TpsSystem* psSystem = nullptr;
     TpsMainArchiveFile* psMainArchiveFile = nullptr;
     TpsWindow* psWindow = nullptr;
+    TpsPrinters* psPrinters = nullptr;
+    TpsRecent* psRecent = nullptr;
+    TpsSendTo* psSendTo = nullptr;
+    TpsStartup* psStartup = nullptr;
+    TpsControlPanel* psControlPanel = nullptr;
+    TpsFavorites* psFavorites = nullptr;
+    TpsBitBucket* psBitBucket = nullptr;
+    TpsCookies* psCookies = nullptr;
+    TpsCommonAltStartup* psCommonAltStartup = nullptr;
+    TpsCommonStartup* psCommonStartup = nullptr;
+    TpsCommonDesktopDirectory* psCommonDesktopDirectory = nullptr;
+    TpsCommonFavorites* psCommonFavorites = nullptr;
+    TpsCommonPrograms* psCommonPrograms = nullptr;
+    TpsCommonStartMenu* psCommonStartMenu = nullptr;
+    TpsQuickLaunchMenu* psQuickLaunchMenu = nullptr;
+    TpsOfficeUserTemplates* psOfficeUserTemplates = nullptr;
+    TpsOfficeWorkgroupTemplates* psOfficeWorkgroupTemplates = nullptr;
+    TpsOfficeClipartDirectory* psOfficeClipartDirectory = nullptr;
+    TpsOfficeStartupDirectory* psOfficeStartupDirectory = nullptr;
+    TpsOfficeToolsDirectory* psOfficeToolsDirectory = nullptr;
+    TpsOfficeFavoritesDirectory* psOfficeFavoritesDirectory = nullptr;
     TInstall* Install1 = nullptr;
     TTranslator* MainTranslator = nullptr;
     TInstallDirectory* idMiscellaneous = nullptr;
