@@ -136,4 +136,30 @@ TEST(Project, LoadsIntoTheTreeWithItsDestinations) {
     EXPECT_EQ(PathSpecifierList->GetCount(), 0);
 }
 
+// The road is taken inside the install's Loaded, before the later objects of
+// the project have had theirs. A road that cannot run fails the load, and the
+// half-loaded project is taken down whole: no object, id or specifier stays.
+TEST(Project, ARoadThatFailsInsideTheLoadLeavesNothingBehind) {
+    for (const char* Line : {"setup.exe -b", "setup.exe -f -eSetup.exe", "setup.exe -r"}) {
+        InstallCommandLineSource = [Line] { return String(Line); };
+        TForm* Form = New<TForm>(Application);
+        Form->SetName("mainForm");
+        String Message;
+        try {
+            ReadRootComponent(Form, Project());
+        } catch (IEInstall& E) {
+            Message = E.Message;
+        }
+        EXPECT_NE(Message.find("is not available yet"), String::npos) << Line << ": " << Message;
+        EXPECT_EQ(Form->GetComponentCount(), 0) << Line;
+        EXPECT_EQ(CurrentInstall, nullptr) << Line;
+        EXPECT_EQ(InstallContainerList->GetCount(), 0) << Line;
+        EXPECT_EQ(InstallFileList->GetCount(), 0) << Line;
+        EXPECT_EQ(PathSpecifierList->GetCount(), 0) << Line;
+        for (int ID = 0; ID <= 8; ++ID) EXPECT_FALSE(UniqueIDTable.IsUsed(ID)) << Line << " id " << ID;
+        Form->Free();
+    }
+    InstallCommandLineSource = [] { return String(GetCommandLineA()); };
+}
+
 }  // namespace
