@@ -118,6 +118,16 @@ template <class E>
     throw E(Fmt, {Arg});
 }
 
+// A decimal integer (an optional minus and digits only); 0 for any other text.
+int32_t DecimalOrZero(const String& Text) {
+    const size_t First = (!Text.empty() && Text[0] == '-') ? 1 : 0;
+    if (Text.size() == First) return 0;
+    for (size_t I = First; I < Text.size(); ++I)
+        if (Text[I] < '0' || Text[I] > '9') return 0;
+    int32_t Value = 0;
+    return TryStrToInt(Text, Value) ? Value : 0;
+}
+
 // Like the class library's message processing, but only when there is an
 // application; a download keeps the windows responsive after every block.
 void ProcessPendingMessages() {
@@ -322,7 +332,7 @@ int32_t TCustomNetInstallLocation::QueryFileSize() {
     if (FApi->HttpQueryInfo(FFileHandle, HTTP_QUERY_CONTENT_LENGTH, Buffer, &Length, &Index)) {
         if (Length >= sizeof(Buffer)) Length = sizeof(Buffer) - 1;
         Buffer[Length] = '\0';
-        return StrToIntDef(Trim(String(Buffer)), 0);
+        return DecimalOrZero(Buffer);
     }
     const DWORD Code = GetLastError();
     if (Code == ERROR_HTTP_HEADER_NOT_FOUND) return 0;
