@@ -545,3 +545,35 @@ TEST(Controls, AButtonInAForeignWindowIsClickedThroughItsClickedState) {
     B.reset();
     DestroyWindow(Foreign);
 }
+
+TEST(Forms, EventsOfAFormsLifeInOrder) {
+    Application->Initialize();
+    EXPECT_EQ(CoInitialize(nullptr), S_FALSE);   // COM is already there for this thread
+    CoUninitialize();
+
+    std::vector<String> Seen;
+    TForm* F = New<TForm>(nullptr);
+    F->SetBorderStyle(bsSingle);
+    F->OnShow = [&](TObject*) { Seen.push_back("show"); };
+    F->OnActivate = [&](TObject*) { Seen.push_back("activate"); };
+    F->OnResize = [&](TObject*) { Seen.push_back("resize"); };
+    F->OnCloseQuery = [&](TObject*, bool& CanClose) { Seen.push_back("closequery"); };
+    F->OnClose = [&](TObject*, TCloseAction& A) {
+        Seen.push_back("close");
+        EXPECT_EQ(A, caHide);
+    };
+    F->OnHide = [&](TObject*) { Seen.push_back("hide"); };
+    F->OnDestroy = [&](TObject*) { Seen.push_back("destroy"); };
+    F->Show();
+    Application->ProcessMessages();
+    Seen.erase(std::remove(Seen.begin(), Seen.end(), "resize"), Seen.end());   // the first sizing
+    // The activation handler can be replaced while the program runs.
+    F->OnActivate = [&](TObject*) { Seen.push_back("activate again"); };
+    SendMessageA(F->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    F->SetClientWidth(333);
+    F->Close();
+    EXPECT_FALSE(F->GetVisible());
+    F->Free();
+    EXPECT_EQ(Seen, (std::vector<String>{"show", "activate", "activate again", "resize", "closequery", "close",
+                                         "hide", "destroy"}));
+}
