@@ -1,0 +1,316 @@
+// Dialog managers and the form registries: the registries and their order,
+// the lookup of a page's manager, which broadcasts each kind of manager
+// answers, the progress forms, and the wizard's end and cancel.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "cmp_TInstall.h"
+#include "cmp_TNetInstallLocation.h"
+#include "dlgcmp_TBaseDlg.h"
+#include "exceptions_Harnwell.h"
+#include "wizard_test_pages.h"
+
+KIT_REGISTER_CLASS(TTestPageA) {}
+KIT_REGISTER_CLASS(TTestPageB) {}
+KIT_REGISTER_CLASS(TTestPageC) {}
+KIT_REGISTER_CLASS(TTestPageD) {}
+KIT_REGISTER_CLASS(TTestCopyForm) {}
+
+namespace {
+
+template <class F>
+std::string MessageOf(F Fn) {
+    try {
+        Fn();
+    } catch (Exception& X) {
+        return X.Message;
+    }
+    return "no exception";
+}
+
+// A manager that records the windows it would open instead of opening them.
+class TRecordingManager : public TDialogManager {
+    KIT_CLASS(TRecordingManager, TDialogManager)
+public:
+    using TDialogManager::TDialogManager;
+    void ShowWizard() override { Log.push_back("wizard"); }
+    void ShowChangeDisk(TObject*) override { Log.push_back("disk"); }
+    std::vector<std::string> Log;
+};
+
+// A form with the install component and the dialog managers a test asks for.
+struct WizardTest : ::testing::Test {
+    void SetUp() override {
+        Form = New<TForm>(Application);
+        Form->SetName("DialogManagerTestForm");
+        Install = New<TInstall>(Form);
+        Install->SetName("Install1");
+        for (auto& P : TestPages) P = TTestPageSettings();
+        PrepareLog.clear();
+    }
+    void TearDown() override {
+        for (TBIFEntry* E : Registered) {
+            BIFList->Remove(E);
+            E->Free();
+        }
+        for (TDCFEntry* E : RegisteredCopy) {
+            DCFList->Remove(E);
+            E->Free();
+        }
+        Form->Free();
+        EXPECT_EQ(CurrentDialogManager, nullptr);
+    }
+    template <class M = TDialogManager>
+    M* Manager(TManagerType Kind, TInstallContainer* Container = nullptr) {
+        M* D = New<M>(Form);
+        D->ManagerType = Kind;
+        D->SetContainer(Container ? Container : Install);
+        return D;
+    }
+    void Register(TFormClass Class) { Registered.push_back(RegisterInstallForm(Class, nullptr, 0)); }
+    TForm* Form = nullptr;
+    TInstall* Install = nullptr;
+    std::vector<TBIFEntry*> Registered;
+    std::vector<TDCFEntry*> RegisteredCopy;
+};
+
+void CALLBACK PressNextOnTheWizard(HWND, UINT, UINT_PTR, DWORD) {
+    try {
+        for (int I = 0; I < Screen->GetFormCount(); ++I)
+            if (auto* W = dynamic_cast<TBaseFormContainer*>(Screen->GetForm(I)); W && W->IsModal()) {
+                W->NextPage();
+                return;
+            }
+    } catch (...) {
+        ADD_FAILURE() << "Next failed";
+    }
+}
+
+}  // namespace
+
+KIT_REGISTER_CLASS(TRecordingManager) {}
+
+TEST(FormRegistries, ExistFromStartUpAndKeepRegistrationOrder) {
+    ASSERT_NE(BIFList, nullptr);
+    ASSERT_NE(DCFList, nullptr);
+    ASSERT_NE(UIFList, nullptr);
+    ASSERT_NE(ChangeDiskFormList, nullptr);
+    EXPECT_EQ(CurrentDialogManager, nullptr);
+    const int Before = InstallFormCount();
+    TBIFEntry* A = RegisterInstallForm(TTestPageA::StaticClass(), nullptr, 7);
+    TBIFEntry* B = RegisterInstallForm(TTestPageB::StaticClass(), nullptr, 0);
+    EXPECT_EQ(InstallFormCount(), Before + 2);
+    EXPECT_EQ(GetInstallFormEntry(Before), A);
+    EXPECT_EQ(GetInstallFormEntry(Before + 1), B);
+    EXPECT_EQ(A->FormClass, TTestPageA::StaticClass());
+    EXPECT_EQ(A->Tag, 7);
+    TDCFEntry* C = RegisterDuringCopyForm(TTestCopyForm::StaticClass(), nullptr, 0);
+    EXPECT_EQ(DCFList->Last(), C);
+
+    // The entry checks, in order: bad indexes, then an empty slot.
+    BIFList->Add(nullptr);
+    const int Empty = InstallFormCount() - 1;
+    const struct { int Index; std::string Message; } Errors[] = {
+        {-1, "-1 is an invalid index in the BIFList"},
+        {Empty + 1, std::to_string(Empty + 1) + " is an invalid index in the BIFList"},
+        {Empty, "The " + std::to_string(Empty) + " 'th entry in the BIFList is NIL"},
+    };
+    for (const auto& E : Errors) EXPECT_EQ(MessageOf([&] { GetInstallFormEntry(E.Index); }), E.Message);
+    BIFList->Delete(Empty);
+    for (TBIFEntry* E : {A, B}) {
+        BIFList->Remove(E);
+        E->Free();
+    }
+    DCFList->Remove(C);
+    C->Free();
+    EXPECT_EQ(InstallFormCount(), Before);
+}
+
+TEST_F(WizardTest, ManagerDefaultsAndStoredProperties) {
+    TDialogManager* M = Manager(dmBeforeInstall);
+    EXPECT_EQ(M->RegisteredType(), 9000);
+    EXPECT_FALSE(M->FInstallWithContainer);
+    EXPECT_EQ(M->Height, 395);
+    EXPECT_EQ(M->Width, 478);
+    EXPECT_EQ(M->Position, hdpCenter);
+    EXPECT_EQ(GetEnumProp(M, "ManagerType"), "dmBeforeInstall");
+    SetEnumProp(M, "ManagerType", "dmReboot");
+    EXPECT_EQ(M->ManagerType, dmReboot);
+    EXPECT_EQ(GetEnumProp(M, "Position"), "hdpCenter");
+    EXPECT_FALSE(GetPropInfo(M, "RelativeLeftOffset")->HasDefault);   // always written
+    EXPECT_TRUE(GetPropInfo(M, "Height")->IsDefaultValue(M));
+    EXPECT_EQ(GetObjectProp(M, "Container"), Install);
+    // It is one of the install's helpers and so hears its broadcasts.
+    bool Found = false;
+    for (int I = 0; I < Install->HelperCount(); ++I) Found |= Install->Helpers(I) == M;
+    EXPECT_TRUE(Found);
+}
+
+TEST_F(WizardTest, FindDialogManagerTakesTheFirstOfTheCurrentInstall) {
+    EXPECT_EQ(FindDialogManager(dmReboot), nullptr);
+    TInstallGroup* Group = New<TInstallGroup>(Form);
+    Group->SetContainer(Install);
+    TDialogManager* Elsewhere = Manager(dmReboot, Group);
+    TDialogManager* First = Manager(dmReboot);
+    TDialogManager* Second = Manager(dmReboot);
+    TDialogManager* Other = Manager(dmAfterGoodInstall);
+    EXPECT_NE(Elsewhere, nullptr);
+    EXPECT_EQ(FindDialogManager(dmReboot), First);
+    EXPECT_EQ(FindDialogManager(dmAfterGoodInstall), Other);
+    First->Free();
+    EXPECT_EQ(FindDialogManager(dmReboot), Second);
+}
+
+TEST_F(WizardTest, EachKindAnswersItsOwnCodes) {
+    const TManagerType Kinds[] = {dmBeforeInstall, dmAfterGoodInstall, dmAfterBadInstall, dmDuringCopyFiles,
+                                  dmChangeDisk,    dmReboot,           dmRegistration,    dmUninstall};
+    std::vector<TRecordingManager*> Managers;
+    for (TManagerType K : Kinds) Managers.push_back(Manager<TRecordingManager>(K));
+    const struct {
+        int Code;
+        int Answering;   // index into Kinds, -1 for none
+        const char* Action;
+    } Table[] = {
+        {scBeforeInstall, 0, "wizard"},    {scAfterGoodInstall, 1, "wizard"}, {scAfterBadInstall, 2, "wizard"},
+        {scChangeDisk, 4, "disk"},         {scReboot, 5, "wizard"},           {scRegistration, 6, "wizard"},
+        {scGoodInstall, -1, ""},           {scBadInstall, -1, ""},            {scInitialized, -1, ""},
+        {scMessage, -1, ""},               {scMessageEnd, -1, ""},            {scProcess, -1, ""},
+        {scOperationFinished, -1, ""},     // the progress manager closes forms; none are open
+    };
+    for (const auto& R : Table) {
+        for (auto* M : Managers) M->Log.clear();
+        TObjectPtr<TMessageParameter> P(New<TMessageParameter>());
+        Install->Broadcast(Install, R.Code, R.Code == scMessage ? P.get() : nullptr);
+        for (size_t I = 0; I < Managers.size(); ++I) {
+            std::vector<std::string> Want;
+            if (static_cast<int>(I) == R.Answering) Want.push_back(R.Action);
+            EXPECT_EQ(Managers[I]->Log, Want) << "code " << R.Code << ", kind " << GetEnumName(Kinds[I]);
+        }
+    }
+}
+
+TEST_F(WizardTest, ProgressFormsOpenWithTheFirstCodeAndCloseWhenTheOperationEnds) {
+    TDialogManager* M = Manager(dmDuringCopyFiles);
+    M->SetName("CopyManager");
+    TDialogManager* Before = Manager(dmBeforeInstall);
+    RegisteredCopy.push_back(RegisterDuringCopyForm(TTestCopyForm::StaticClass(), nullptr, 0));
+    TObjectPtr<TFileStatusParameter> F(New<TFileStatusParameter>());
+    F->FileName = "one.dll";
+    F->TotalPercent = 40;
+    TObjectPtr<TDownloadStatusParameter> D(New<TDownloadStatusParameter>());
+    D->FileName = "files.1";
+    D->Percent = 12;
+
+    // Finished with no form open: nothing happens.
+    Install->Broadcast(Install, scOperationFinished, nullptr);
+    EXPECT_EQ(M->GetDuringCopyForms()->GetCount(), 0);
+
+    Install->Broadcast(Install, scFileStatus, F.get());
+    ASSERT_EQ(M->GetDuringCopyForms()->GetCount(), 1);
+    auto* Open = static_cast<TTestCopyForm*>(M->GetDuringCopyForms()->Get(0));
+    EXPECT_TRUE(Open->GetVisible());
+    EXPECT_EQ(Open->LastText, "file one.dll 40");
+    Install->Broadcast(Install, scDownloadStatus, D.get());
+    EXPECT_EQ(M->GetDuringCopyForms()->GetCount(), 1);   // the same form
+    EXPECT_EQ(Open->Updates, 2);
+    EXPECT_EQ(Open->LastText, "download files.1 12");
+
+    // Closed, not freed; the next code opens a fresh form.
+    Install->Broadcast(Install, scOperationFinished, nullptr);
+    EXPECT_EQ(M->GetDuringCopyForms()->GetCount(), 0);
+    EXPECT_FALSE(Open->GetVisible());
+    EXPECT_EQ(Open->GetOwner(), Application);
+    Install->Broadcast(Install, scFileStatus, F.get());
+    ASSERT_EQ(M->GetDuringCopyForms()->GetCount(), 1);
+    EXPECT_NE(M->GetDuringCopyForms()->Get(0), Open);
+    Install->Broadcast(Install, scOperationFinished, nullptr);
+    EXPECT_EQ(Before->GetDuringCopyForms()->GetCount(), 0);   // the form's DM is the copy manager only
+
+    // Missing and wrong parameter objects.
+    const struct { int Code; TObject* PO; const char* Message; } Errors[] = {
+        {scFileStatus, nullptr, "CopyManager got a nil PO parameter"},
+        {scDownloadStatus, nullptr, "CopyManager got a nil PO parameter"},
+        {scFileStatus, D.get(), "The PO object passed to CopyManager is not a TFileStatusParameter object"},
+        {scDownloadStatus, F.get(), "The PO object passed to CopyManager is not a TDownloadStatusParameter object"},
+    };
+    for (const auto& E : Errors)
+        EXPECT_EQ(MessageOf([&] { M->StatusNotify(Install, E.Code, E.PO); }), E.Message);
+    EXPECT_EQ(M->GetDuringCopyForms()->GetCount(), 0);
+    // The forms that were opened stay with the application until it ends.
+    for (int I = Application->GetComponentCount() - 1; I >= 0; --I)
+        if (dynamic_cast<TTestCopyForm*>(Application->GetComponent(I))) Application->GetComponent(I)->Free();
+}
+
+TEST_F(WizardTest, CancelOnTheProgressFormSetsTheAbortFlagsUnlessRefused) {
+    Manager(dmDuringCopyFiles);
+    RegisteredCopy.push_back(RegisterDuringCopyForm(TTestCopyForm::StaticClass(), nullptr, 0));
+    TObjectPtr<TFileStatusParameter> F(New<TFileStatusParameter>());
+    for (bool Refuse : {true, false}) {
+        SCOPED_TRACE(Refuse);
+        Install->OnUserAbort = [&](TCustomInstall*, bool& QuitOut) { QuitOut = !Refuse; };
+        SharedCompressor->SetAbort(false);
+        DownloadAborted = false;
+        Install->Broadcast(Install, scFileStatus, F.get());
+        auto* Open = static_cast<TTestCopyForm*>(FindDialogManager(dmDuringCopyFiles)->GetDuringCopyForms()->Get(0));
+        Open->CancelCopy();
+        EXPECT_EQ(SharedCompressor->GetAbort(), !Refuse);
+        EXPECT_EQ(DownloadAborted, !Refuse);
+        EXPECT_EQ(Open->GetModalResult(), mrAbort);
+        EXPECT_TRUE(Open->GetVisible());   // a modeless form stays
+        Install->Broadcast(Install, scOperationFinished, nullptr);
+        Open->Free();
+    }
+    SharedCompressor->SetAbort(false);
+    DownloadAborted = false;
+}
+
+TEST_F(WizardTest, WizardWithoutPagesShowsNothing) {
+    // Two managers of one kind: every page takes the first, the second keeps none.
+    TDialogManager* First = Manager(dmAfterGoodInstall);
+    TDialogManager* Second = Manager(dmAfterGoodInstall);
+    TestPages[0].Kind = dmAfterGoodInstall;
+    Register(TTestPageA::StaticClass());
+    const int FormsBefore = Screen->GetFormCount();
+    Second->ShowWizard();
+    EXPECT_TRUE(PrepareLog.empty());
+    EXPECT_EQ(Screen->GetFormCount(), FormsBefore);   // window and pages are gone
+    EXPECT_EQ(CurrentDialogManager, nullptr);
+    EXPECT_NE(First, nullptr);
+    // A manager that is not the current install's is never found by the pages.
+    TInstallGroup* Group = New<TInstallGroup>(Form);
+    Group->SetContainer(Install);
+    TDialogManager* Elsewhere = Manager(dmReboot, Group);
+    TestPages[0].Kind = dmReboot;
+    Elsewhere->ShowWizard();
+    EXPECT_TRUE(PrepareLog.empty());
+}
+
+TEST_F(WizardTest, CancelRaisesTheUserAbortUnlessTheProjectRefuses) {
+    TDialogManager* M = Manager(dmBeforeInstall);
+    TestPages[0] = {dmBeforeInstall, 1, false, true};   // cancels as it shows
+    TestPages[1] = {dmBeforeInstall, 2, false, false};
+    Register(TTestPageA::StaticClass());
+    Register(TTestPageB::StaticClass());
+    int Asked = 0;
+    Install->OnUserAbort = [&](TCustomInstall*, bool&) { ++Asked; };
+    const int FormsBefore = Screen->GetFormCount();
+    EXPECT_THROW(Install->Broadcast(Install, scBeforeInstall, nullptr), EAIUserAbort);
+    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(Screen->GetFormCount(), FormsBefore);
+    EXPECT_EQ(CurrentDialogManager, nullptr);
+
+    // Refused: the page stays; the wizard then goes on as the user moves.
+    Install->OnUserAbort = [&](TCustomInstall*, bool& QuitOut) {
+        ++Asked;
+        QuitOut = false;
+    };
+    // Next is pressed from inside the window's modal loop, once per tick:
+    // after the refusal it moves to the second page and then ends the wizard.
+    UINT_PTR Timer = SetTimer(nullptr, 0, 50, &PressNextOnTheWizard);
+    Install->Broadcast(Install, scBeforeInstall, nullptr);   // returns normally
+    KillTimer(nullptr, Timer);
+    EXPECT_EQ(Asked, 2);
+    EXPECT_EQ(PrepareLog, (std::vector<std::string>{"A", "A", "B"}));
+    EXPECT_EQ(CurrentDialogManager, nullptr);
+    EXPECT_NE(M, nullptr);
+}
