@@ -788,6 +788,8 @@ bool TFileContainer::HasUndownloadedNetFiles() {
     return false;
 }
 
+// CopyFiles and Compress: cmp_TInstallFileBuild.cpp.
+
 void TFileContainer::SetState(TInstallFileState Value) {
     try {
         switch (Value) {
@@ -801,14 +803,6 @@ void TFileContainer::SetState(TInstallFileState Value) {
         throw;
     }
     FState = ifsNone;
-}
-
-void TFileContainer::CopyFiles() {
-    throw Exception("%s: copying a container's files is not available in this program yet", {GetName()});
-}
-
-void TFileContainer::Compress(TCompressOptions Options) {
-    throw Exception("%s: building a container's archives is not available in this program yet", {GetName()});
 }
 
 // ---------------------------------------------------------------------------
@@ -1105,23 +1099,8 @@ void TCustomInstallFile::SetActiveX(bool Value) {
     ApplyProperties(FContainer, FIncludeFromDir, FFileName, FDestDir, FDestName, FDestDirType, FFileType, Value);
 }
 
-void TCustomInstallFile::SetState(TInstallFileState Value) {
-    // Running an operation by setting the state comes with the file's build
-    // and install operations.
-    FState = ifsNone;
-}
-
-void TCustomInstallFile::ReadInfoFromArchive() {}
-
-void TCustomInstallFile::ReadFileInfo() {}
-
-void TCustomInstallFile::Compress() {
-    throw Exception("%s: compressing a file is not available in this program yet", {GetName()});
-}
-
-void TCustomInstallFile::Copy() {
-    throw Exception("%s: copying a file is not available in this program yet", {GetName()});
-}
+// The install step and the registrations: cmp_TInstallFileInstall.cpp and
+// cmp_TInstallFileWin.cpp; the build operations: cmp_TInstallFileBuild.cpp.
 
 void TCustomInstallFile::ApplyProperties(TInstallContainer* C, const String& I, const String& F, const String& D,
                                          const String& N, TCustomPathSpecifier* S, TInstallFileType T, bool X) {

@@ -559,6 +559,11 @@ class TCustomInstallFile : public TFileRelated {
 public:
     // Joins InstallFileList and takes the lowest free id.
     explicit TCustomInstallFile(TComponent* AOwner);
+    // A file object for the source file Path: IncludeFromDir and FileName
+    // through their setters.
+    TCustomInstallFile(TComponent* AOwner, const String& Path);
+    // The same, then placed in AContainer through the Container setter.
+    TCustomInstallFile(TComponent* AOwner, TInstallContainer* AContainer, const String& Path);
     ~TCustomInstallFile() override;
     // Leaves the file lists and frees its id.
     void BeforeDestruction() override;
@@ -583,6 +588,37 @@ public:
     virtual void ReadInfoFromArchive();
     // Size, date and version of the source file.
     virtual void ReadFileInfo();
+    // --- the install step and the registrations ---
+    // Decides whether the file is copied, clears the way, extracts it and
+    // registers it.
+    void InstallObjects() override;
+    // During an install from the net, the downloaded copy of the archive.
+    String GetArchivePath() override;
+    // The ActiveX registration and the attributes left for after a restart.
+    void FinishAfterReboot() override;
+    // Adds the file's entry to the uninstall log under Key.
+    void WriteUninstallInfo(const String& Key) override;
+    // Runs before the extraction of a file that is to be copied: deletes the
+    // old file or, when it is in use, chooses a temporary name that replaces
+    // it at the next restart.
+    virtual void PrepareReplace();
+    // Extracts the file with the archive component K.
+    virtual void ExtractFile(THnwlCompress* K);
+    // Help entry, shared-DLL count and ActiveX registration.
+    virtual void AfterInstall();
+    virtual bool AddSharedDLLRef();
+    // Registers the installed file by its extension.
+    virtual void RegisterActiveX();
+    virtual void RegisterDll();
+    virtual void RegisterTypeLib();
+    virtual void RegisterExe();
+    // Handlers given to the archive component.
+    void Aborted(TObject* Sender);
+    void NewDisk(THnwlCompress* K, int DiskNumber, String& Path);
+    void RelayStatus(THnwlCompress* K, const TlzhFileStats& Stats);
+    // Writes File's 80-byte record of the net file list to Stream.
+    static void WriteFileListRecord(TCustomInstallFile* File, TStream& Stream);
+
     // Whether the source file's version resource declares "OLESelfRegister".
     virtual bool HasOLESelfRegister();
     bool HasOLESelfRegister(const String& Path);
@@ -649,6 +685,9 @@ protected:
     void Loaded() override;
     // Sets UniqueID as read from a stored form.
     void SetStoredUniqueID(int32_t Value);
+    // DestPath for a registration; IECustomInstallFile when the destination
+    // is blank or no file is there.
+    String RegistrationTarget();
     // Adds the attributes of the source file at Path to InstallAttributes.
     void ReadSourceAttributes(const String& Path);
     void LeaveLists();
@@ -693,6 +732,11 @@ public:
     virtual TDistributeType GetDistributeType() const = 0;
     // The product name of the install's information.
     virtual String GetProductName() const = 0;
+    // Records unfinished business for the completion after the restart
+    // (kind 0: a file object's name, kind 1: a file to delete); nothing here.
+    virtual void AddUnfinished(const String& Name, int Kind) {}
+    // Asks for a restart at the end of the run; nothing here.
+    virtual void SetReboot(bool Value) {}
 };
 
 // ---------------------------------------------------------------------------
@@ -721,6 +765,14 @@ extern TUniqueIDTable UniqueIDTable;
 extern int NameClashCounter;
 extern TList* WizardFormList;                         // every wizard page form alive
 extern bool BuildAborted;
+
+// The uninstall log: Path becomes the next "File<n>" entry of the subkey
+// "Files" of Key (under HKEY_LOCAL_MACHINE), its "Entries" counting it. When
+// that subkey cannot take it (a count that is no number, a failed write),
+// "Files1", "Files2", ... are tried, UninstallFilesKeyTries subkeys in all;
+// the last error goes on.
+inline constexpr int UninstallFilesKeyTries = 16;
+void AddUninstallFileEntry(const String& Key, const String& Path);
 
 // DistributeType of the current install; dtTraditionalNet without one.
 TDistributeType GetDistributeType();

@@ -1,0 +1,344 @@
+// The build operations of the file objects and their containers: compressing
+// files into their archives under their ids, plain copies, the size, date and
+// version of a file from its source or from its archive header, the record
+// of the net file list, and the state trigger that runs one of them.
+#include <cstring>
+
+#include "cmp_TInstallContainer.h"
+#include "routines_Strings.h"
+
+namespace {
+
+const char* const SBlankDestination =
+    "Cannot compress,copy, or install the following file because it's destination directory is blank. File is :%s";
+const char* const SBlankArchive =
+    "Cannot either compress or decompress the following file because it's archive file property is blank. File is "
+    ":%s";
+
+void Inform(TInstallContainer* Container, TObject* Sender, int Code, TObject* PO) {
+    if (Container) Container->DoInformationEventControl(Sender, Code, PO);
+}
+
+// The folder part of Path without its trailing backslash; created when missing.
+void ForceFolderOf(const String& Path) {
+    const String Folder = RemoveBackslash(ExtractFilePath(Path));
+    if (!Trim(Folder).empty()) ForceDirectories(Folder);
+}
+
+// The object's known local copy of its archive; empty when none.
+String LocalArchiveOf(TFileRelated* Obj) {
+    if (!Trim(Obj->FLocalArchivePath).empty()) return Obj->FLocalArchivePath;
+    String Recorded;
+    return Obj->ReadLocalFile(Recorded) ? Recorded : String();
+}
+
+// A helper's archive settings and Include, put back on every way out of its build.
+struct TSavedArchive {
+    explicit TSavedArchive(TFileRelated* Obj)
+        : Obj(Obj),
+          Add(Obj->GetAddToArchive()),
+          File(Obj->GetArchiveFile()),
+          Type(Obj->GetArchiveFileType()),
+          Include(Obj->GetInclude()) {}
+    void Restore() {
+        Obj->SetAddToArchive(Add);
+        Obj->SetArchiveFileType(Type);
+        Obj->SetArchiveFile(File);
+        Obj->SetInclude(Include);
+    }
+    TFileRelated* Obj;
+    TlzhCommand Add;
+    String File;
+    TCustomPathSpecifier* Type;
+    bool Include;
+};
+
+void SetBuildArchive(TFileRelated* Obj, TlzhCommand Add, const String& File) {
+    Obj->SetAddToArchive(Add);
+    Obj->SetArchiveFileType(nullptr);
+    Obj->SetArchiveFile(File);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Constructors
+TCustomInstallFile::TCustomInstallFile(TComponent* AOwner, const String& Path) : TCustomInstallFile(AOwner) {
+    SetIncludeFromDir(RemoveBackslash(ExtractFilePath(Path)));
+    SetFileName(ExtractFileName(Path));
+}
+
+TCustomInstallFile::TCustomInstallFile(TComponent* AOwner, TInstallContainer* AContainer, const String& Path)
+    : TCustomInstallFile(AOwner, Path) {
+    SetContainer(AContainer);
+}
+
+// ---------------------------------------------------------------------------
+// File objects
+void TCustomInstallFile::SetState(TInstallFileState Value) {
+    try {
+        switch (Value) {
+        case ifsCompress: Compress(); break;
+        case ifsInstall: Process(); break;
+        case ifsCopying: Copy(); break;
+        default: break;
+        }
+    } catch (...) {
+        FState = ifsNone;
+        throw;
+    }
+    FState = ifsNone;
+}
+
+void TCustomInstallFile::Compress() {
+    FState = ifsCompress;
+    auto Finish = [this] {
+        FState = ifsNone;
+        if (SharedCompressor) SharedCompressor->OnStatus = nullptr;
+        Broadcast(this, scOperationFinished, nullptr);
+    };
+    try {
+        try {
+            if (OnBeforeCompress) OnBeforeCompress(this);
+            Inform(FContainer, this, icBeforeCompress, this);
+            const String A = GetArchivePath();
+            if (Trim(A).empty()) throw IECustomInstallFile(SBlankArchive, {FFileName});
+            if (!FInclude) throw EAbort("");
+            ForceFolderOf(A);
+            SharedCompressor->SetCompressedFile(A);
+            SharedCompressor->OnAborted = [this](TObject* Sender) { Aborted(Sender); };
+            SharedCompressor->OnStatus = [this](THnwlCompress* C, const TlzhFileStats& S) { RelayStatus(C, S); };
+            SharedCompressor->GetFilesToProcess()->Clear();
+            SharedCompressor->GetFilesToProcess()->Add(SourcePath());
+            SharedCompressor->Compress(FAddToArchive, FUniqueID);
+            FBuildMark = 2;
+            if (OnAfterCompress) OnAfterCompress(this);
+            Inform(FContainer, this, icAfterCompress, this);
+        } catch (EAbort&) {
+            // an excluded file, or a handler that stopped it silently
+        }
+    } catch (...) {
+        try {
+            Finish();
+        } catch (...) {
+        }
+        throw;
+    }
+    Finish();
+}
+
+void TCustomInstallFile::Copy() {
+    FState = ifsCopying;
+    auto Finish = [this] {
+        FState = ifsNone;
+        if (SharedCompressor) SharedCompressor->OnStatus = nullptr;
+        Broadcast(this, scOperationFinished, nullptr);
+    };
+    try {
+        try {
+            if (OnBeforeCopy) OnBeforeCopy(this);
+            Inform(FContainer, this, icBeforeCopy, this);
+            if (!FInclude) throw EAbort("");
+            const String Destination = GetDestination();
+            if (Trim(Destination).empty()) throw IECustomInstallFile(SBlankDestination, {GetName()});
+            ForceDirectories(Destination);
+            SharedCompressor->OnAborted = [this](TObject* Sender) { Aborted(Sender); };
+            SharedCompressor->OnStatus = [this](THnwlCompress* C, const TlzhFileStats& S) { RelayStatus(C, S); };
+            SharedCompressor->CopyUncompressed(SourcePath(), DestPath());
+            if (OnAfterCopy) OnAfterCopy(this);
+            Inform(FContainer, this, icAfterCopy, this);
+        } catch (EAbort&) {
+        }
+    } catch (...) {
+        try {
+            Finish();
+        } catch (...) {
+        }
+        throw;
+    }
+    Finish();
+}
+
+void TCustomInstallFile::ReadFileInfo() {
+    const String Source = SourcePath();
+    const THandle H = FileOpen(Source, fmOpenRead | fmShareDenyNone);
+    if (H == InvalidFileHandle)
+        throw IECustomInstallFile(
+            "Could not open or find the following file when trying to read the Size, Date, and Version :%s", {Source});
+    try {
+        const int32_t Age = FileGetDate(H);
+        FDate = Age == -1 ? 0 : FileDateToDateTime(Age);
+        const int64_t Size = FileSeek(H, 0, 2);
+        FSize = Size < 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(Size));
+    } catch (...) {
+        FileClose(H);
+        throw;
+    }
+    FileClose(H);
+    SetVersion(FileVersionOf(Source));
+}
+
+void TCustomInstallFile::ReadInfoFromArchive() {
+    if (IsInstallRunning() && FInfoRead) return;
+    const TDistributeType Distribution = ::GetDistributeType();
+    String A;
+    if (Distribution == dtTraditional || (Distribution == dtTraditionalNet && !FNet)) {
+        A = GetArchivePath();
+    } else if (NeedsOwnArchive() && IsArchiveAvailable()) {
+        A = LocalArchiveOf(this);
+    } else if (auto* FC = dynamic_cast<TFileContainer*>(FContainer)) {
+        if (!FC->IsArchiveAvailable()) return;
+        A = LocalArchiveOf(FC);
+    } else {
+        throw IECustomInstallFile(
+            "%s cannot perform ReadInfoFromArchive because either no container is assigned or the container is not "
+            "TFileContainer",
+            {GetName()});
+    }
+
+    if (Trim(A).empty()) throw IECustomInstallFile(SBlankArchive, {FFileName});
+    THnwlCompress* K = SharedCompressor;
+    TObjectPtr<THnwlCompress> Own;
+    if (!K || !CurrentInstall || !SameText(CurrentInstall->GetArchivePath(), A)) {
+        Own.reset(New<THnwlCompress>(nullptr));
+        K = Own.get();
+    }
+    K->SetCompressedFile(A);
+    const int Index = K->GetIndexFromID(FUniqueID);
+    if (Index < 0) return;   // no entry carries this file's id
+    TlzhFileStats Stats;
+    K->GetFileStats(Index, Stats);
+    FCompressedSize = Stats.Header.CompressedSize;
+    FDate = Stats.Header.FileDate;
+    FSize = Stats.Header.FileSize;
+    SetVersion(ArchiveLayout::HeaderVersion(Stats.Header));
+    FInfoRead = true;
+}
+
+void TCustomInstallFile::WriteFileListRecord(TCustomInstallFile* File, TStream& Stream) {
+    uint8_t Record[80] = {};
+    const int32_t Size = File->GetSize();
+    std::memcpy(Record + 0, &Size, 4);
+    const double Date = File->GetDate();
+    std::memcpy(Record + 8, &Date, 8);
+    const String Name = File->GetName().substr(0, 39);
+    std::memcpy(Record + 16, Name.data(), Name.size());
+    const String Version = File->GetVersion().substr(0, 20);
+    std::memcpy(Record + 56, Version.data(), Version.size());
+    Stream.WriteBuffer(Record, sizeof(Record));
+}
+
+// ---------------------------------------------------------------------------
+// File containers
+void TFileContainer::CopyFiles() {
+    FState = ifsCopying;
+    auto Finish = [this] {
+        FState = ifsNone;
+        Broadcast(this, scOperationFinished, nullptr);
+    };
+    try {
+        if (OnBeforeProcess) OnBeforeProcess(this);
+        if (FInclude) {
+            Inform(FContainer, this, icContainerBegin, this);
+            ReadFileInfo();
+            FProgressTotal = TreeSize(false);
+            FBytesDone = 0;
+            const int Count = HelperCount();
+            for (int I = 0; I < Count && I < HelperCount(); ++I)
+                if (auto* F = dynamic_cast<TCustomInstallFile*>(FHelpers[static_cast<size_t>(I)])) F->Copy();
+            for (int I = 0; I < Count && I < HelperCount(); ++I)
+                if (auto* C = dynamic_cast<TFileContainer*>(FHelpers[static_cast<size_t>(I)])) C->CopyFiles();
+            if (OnAfterProcess) OnAfterProcess(this);
+            Inform(FContainer, this, icContainerEnd, this);
+        }
+    } catch (...) {
+        try {
+            Finish();
+        } catch (...) {
+        }
+        throw;
+    }
+    Finish();
+}
+
+void TFileContainer::Compress(TCompressOptions Options) {
+    if (Options.Contains(coForceNetFilesLocal) && Options.Contains(coForceFilesNet))
+        throw IEFileContainer("Cannot pass both coForceNetFilesLocal and coForceFilesNet to Compress");
+    FState = ifsCompress;
+    auto Finish = [this] {
+        FState = ifsNone;
+        Broadcast(this, scOperationFinished, nullptr);
+    };
+    auto DeleteArchive = [this](const String& Path) {
+        if (!Trim(Path).empty() && FileExists(Path) && !DeleteFile(Path))
+            throw IEFileContainer("%s cannot delete the archive file %s", {GetName(), Path});
+    };
+    try {
+        if (OnBeforeProcess) OnBeforeProcess(this);
+        if (FInclude) {
+            Inform(FContainer, this, icContainerBegin, this);
+            ReadFileInfo();
+            FProgressTotal = TreeSize(Options.Contains(coIncludeExcluded));
+            FBytesDone = 0;
+            const String Folder = RemoveBackslash(ExtractFilePath(GetArchivePath()));
+            try {
+                FLocalArchivePath = Folder + "\\" + NetRootFolder() + "\\" + GetName() + ".1";
+            } catch (IEFileRel_NoNetLocation&) {
+                if (!Options.Contains(coForceNetFilesLocal)) throw;
+            }
+            if (FAddToArchive == lzcOverwrite) DeleteArchive(ChangeFileExt(GetArchivePath(), ".1"));
+            if (HasNetFiles() || (Options.Contains(coForceFilesNet) && FileCount() > 0)) DeleteArchive(FLocalArchivePath);
+
+            const int Count = HelperCount();
+            for (int I = 0; I < Count && I < HelperCount(); ++I) {
+                auto* Obj = dynamic_cast<TFileRelated*>(FHelpers[static_cast<size_t>(I)]);
+                if (!Obj) continue;
+                auto* File = dynamic_cast<TCustomInstallFile*>(Obj);
+                const bool NetFile = File && !Options.Contains(coForceNetFilesLocal) &&
+                                     (File->GetNet() || Options.Contains(coForceFilesNet));
+                TSavedArchive Saved(Obj);
+                try {
+                    if (!Obj->GetInclude() && Options.Contains(coIncludeExcluded)) Obj->SetInclude(true);
+                    TCustomPathSpecifier* Type = Obj->GetArchiveFileType();
+                    if (NetFile) {
+                        if (File->GetNetLocation() || File->NeedsOwnArchive()) {
+                            const String Own = Folder + "\\" + File->NetRootFolder() + "\\" + File->GetName() + ".1";
+                            SetBuildArchive(File, File->GetNetLocation() ? lzcOverwrite : lzcOnlyAdd, Own);
+                        } else {
+                            SetBuildArchive(File, lzcOnlyAdd, FLocalArchivePath);
+                        }
+                        File->FNetMark = 1;
+                    } else if (Options.Contains(coNoArchive)) {
+                        SetBuildArchive(Obj, lzcOnlyAdd, "");
+                    } else if (dynamic_cast<TpsContainerArchiveFile*>(Type)) {
+                        Obj->SetAddToArchive(lzcOnlyAdd);
+                    } else if (dynamic_cast<TpsInstallSource*>(Type)) {
+                        const String Base =
+                            RemoveBackslash(ExtractFilePath(CurrentInstall ? CurrentInstall->GetArchivePath() : GetArchivePath()));
+                        SetBuildArchive(Obj, lzcOverwrite, Base + Obj->GetArchiveFile());
+                    } else if (Options.Contains(coRelocateArchives)) {
+                        const String Relocated = Folder + TextAfterColon(Obj->GetArchivePath());
+                        SetBuildArchive(Obj, lzcOverwrite, Relocated);
+                    }
+                    if (auto* C = dynamic_cast<TFileContainer*>(Obj))
+                        C->Compress(Options);
+                    else if (File)
+                        File->Compress();
+                } catch (...) {
+                    Saved.Restore();
+                    throw;
+                }
+                Saved.Restore();
+            }
+            if (OnAfterProcess) OnAfterProcess(this);
+            Inform(FContainer, this, icContainerEnd, this);
+        }
+    } catch (...) {
+        try {
+            Finish();
+        } catch (...) {
+        }
+        throw;
+    }
+    Finish();
+}

@@ -1,0 +1,353 @@
+// The install step of one file object: the copy decision, clearing the way
+// for the new file (a file in use is replaced at the next restart), the
+// extraction with its progress, new-disk requests and user abort, the
+// registrations that follow and the file's entry in the uninstall log.
+#include "Classes.h"
+#include "Dialogs.h"
+#include "IniFiles.h"
+#include "cmp_TInstallContainer.h"
+#include "cmp_TInstallFilePlatform.h"
+#include "cmp_TTranslator.h"
+#include "routines_API.h"
+#include "routines_FileSystem.h"
+#include "routines_Registry.h"
+#include "routines_Strings.h"
+
+namespace {
+
+const char* const SBlankDestination =
+    "Cannot compress,copy, or install the following file because it's destination directory is blank. File is :%s";
+const char* const SBlankArchive =
+    "Cannot either compress or decompress the following file because it's archive file property is blank. File is "
+    ":%s";
+const char* const HelpKey = "\\SOFTWARE\\Microsoft\\Windows\\Help";
+
+// Runs Fn when the scope ends, whichever way.
+template <class F>
+struct TFinally {
+    F Fn;
+    ~TFinally() { Fn(); }
+};
+template <class F>
+TFinally(F) -> TFinally<F>;
+
+void Inform(TInstallContainer* Container, TObject* Sender, int Code, TObject* PO) {
+    if (Container) Container->DoInformationEventControl(Sender, Code, PO);
+}
+
+// A list [File, Parameter] of the status and new-disk codes.
+TList* NewPairList(TCustomInstallFile* File, TObject* Parameter) {
+    TList* L = New<TList>();
+    L->Add(static_cast<TObject*>(File));
+    L->Add(Parameter);
+    return L;
+}
+
+// The kind digit of an ActiveX entry of the uninstall log.
+String ActiveXKind(const String& FileName) {
+    const String Ext = UpperCase(ExtractFileExt(FileName));
+    if (Ext == ".TLB") return "2";
+    if (Ext == ".EXE") return "1";
+    return "0";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The install step
+void TCustomInstallFile::InstallObjects() {
+    FReplacePending = false;
+    try {
+        Inform(FContainer, this, icBeforeInstallFile, this);
+        if (OnBeforeInstall) OnBeforeInstall(this);
+    } catch (EAbort&) {
+        Inform(FContainer, this, icInstallSkipped, this);
+        return;
+    }
+    if (Trim(GetDestination()).empty()) throw IECustomInstallFile(SBlankDestination, {GetName()});
+
+    FCopyFile = false;
+    switch (TVersionResource::CompareWithExisting(FVersion, DestPath(), FDate, FOverwriteMode)) {
+    case ovrError:
+    case ovrReplace: FCopyFile = true; break;
+    case ovrAsk:
+        FCopyFile = MessageDlg(Format("Copy This File %s?", {FFileName}), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) ==
+                    mrYes;
+        break;
+    default: break;
+    }
+
+    if (FCopyFile) {
+        try {
+            PrepareReplace();
+        } catch (EAbort&) {
+            FCopyFile = false;
+        }
+    }
+
+    if (!FCopyFile) {
+        Inform(FContainer, this, icFileNotCopied, this);
+        AfterInstall();
+        if (OnAfterInstall) OnAfterInstall(this);
+        Inform(FContainer, this, icFileInstalled, this);
+        inherited::InstallObjects();
+        return;
+    }
+
+    String Local;
+    if (ReadLocalFile(Local)) FLocalArchivePath = Local;
+    const TDistributeType Distribution = ::GetDistributeType();
+    THnwlCompress* K = nullptr;
+    if (Distribution != dtTraditional && (FNet || Distribution == dtWeb)) {
+        if (NeedsOwnArchive())
+            DownloadArchive();
+        else if (auto* FC = dynamic_cast<TFileContainer*>(FContainer); FC && !FC->IsArchiveAvailable())
+            FC->DownloadArchive();
+    } else if (CurrentInstall && SharedCompressor && SameText(GetArchivePath(), CurrentInstall->GetArchivePath())) {
+        K = SharedCompressor;
+    }
+    if (K) {
+        ExtractFile(K);
+        return;
+    }
+    TObjectPtr<THnwlCompress> Own(New<THnwlCompress>(nullptr));
+    ExtractFile(Own.get());
+}
+
+void TCustomInstallFile::PrepareReplace() {
+    if (OnReplacing) OnReplacing(this);
+    Broadcast(this, scReplacing, this);
+    Inform(FContainer, this, icReplacing, this);
+    FCopyFile = true;
+
+    const String Dest = DestPath();
+    if (!FileExists(Dest) || DeleteFile(Dest)) return;
+
+    // In use or protected: the new file goes under a temporary name that
+    // replaces the old one at the next restart.
+    FReplacePending = true;
+    const String Folder = AddBackslash(GetDestination());
+    String TempName;
+    for (int N = 1;; ++N) {
+        TempName = ChangeFileExt(FDestName, "." + IntToStr(N));
+        if (!FileExists(Folder + TempName)) break;
+    }
+    const String Temp = Folder + TempName;
+    SetDestName(TempName);
+
+    const String ShortDest = ShortPathOf(Dest);
+    const String ShortTemp = ExtractFilePath(ShortDest) + TempName;
+
+    const TOSVerType OS = GetOSVersion();
+    if (OS == oswin95 || OS == oswin98 || OS == oswinME) {
+        TIniFile Ini(AddBackslash(GetWindowsDir()) + "WININIT.INI");
+        Ini.WriteString("Rename", ShortDest, ShortTemp);
+        if (CurrentInstall) CurrentInstall->SetReboot(true);
+        return;
+    }
+    if (CurrentInstall) CurrentInstall->SetReboot(true);
+    if (MoveFileAtRestart(Temp, Dest) || !CurrentInstall) return;
+
+    // The platform refused: a batch file does the replacement at the next logon.
+    const String Bat = ChangeFileExt(CreateTempFileName(false), ".bat");
+    TObjectPtr<TStringList> Lines(New<TStringList>());
+    Lines->Add("erase " + ShortDest);
+    Lines->Add("move " + ShortTemp + " " + ShortDest);
+    Lines->SaveToFile(Bat);
+    CurrentInstall->AddUnfinished(Bat, 1);
+    if (!AddRunOnceEntry("HarnwellBatFile", Bat, true))
+        throw IECustomInstallFile(
+            "%s cannot register a routine in the register to move the files after the computer is reboot",
+            {GetName()});
+}
+
+void TCustomInstallFile::ExtractFile(THnwlCompress* K) {
+    FState = ifsInstall;
+    // On every way out: the handlers that belong to this file are taken
+    // back, an abort reaches the shared component, and the helpers learn
+    // that the operation has ended.
+    auto Finish = [&] {
+        K->OnNewDisk = nullptr;
+        K->OnStatus = nullptr;
+        if (K->GetAbort() && SharedCompressor) SharedCompressor->SetAbort(true);
+        try {
+            Broadcast(this, scOperationFinished, nullptr);
+        } catch (...) {
+            K->SetAbort(true);
+            FState = ifsNone;
+            throw;
+        }
+        FState = ifsNone;
+    };
+    try {
+        const String Destination = GetDestination();
+        ForceDirectories(Destination);
+        const String A = GetArchivePath();
+        if (Trim(A).empty()) throw IECustomInstallFile(SBlankArchive, {FFileName});
+
+        K->SetCompressedFile(A);
+        K->SetExtractDirectory(Destination);
+        K->TargetFileName = FDestName;
+        K->SetOverwrite(FOverwriteMode);
+        K->OnAborted = [this](TObject* Sender) { Aborted(Sender); };
+        K->OnNewDisk = [this](THnwlCompress* C, int Disk, String& Path) { NewDisk(C, Disk, Path); };
+        K->OnStatus = [this](THnwlCompress* C, const TlzhFileStats& S) { RelayStatus(C, S); };
+        K->GetFilesToProcess()->Clear();
+        K->GetFilesToProcess()->Add(SourcePath());
+        K->Extract();
+
+        AfterInstall();
+        if (OnAfterInstall) OnAfterInstall(this);
+        Inform(FContainer, this, icFileInstalled, this);
+        inherited::InstallObjects();
+    } catch (...) {
+        // The error of the extraction goes on, not one of the finishing steps.
+        try {
+            Finish();
+        } catch (...) {
+        }
+        throw;
+    }
+    Finish();
+}
+
+String TCustomInstallFile::GetArchivePath() {
+    const TDistributeType Distribution = ::GetDistributeType();
+    if ((Distribution == dtWeb || (Distribution != dtTraditional && FNet)) && FState == ifsInstall) {
+        if (NeedsOwnArchive() && IsArchiveAvailable()) {
+            if (!Trim(FLocalArchivePath).empty()) return FLocalArchivePath;
+            String Recorded;
+            if (ReadLocalFile(Recorded)) return Recorded;
+        }
+        if (auto* FC = dynamic_cast<TFileContainer*>(FContainer); FC && FC->IsArchiveAvailable())
+            return FC->DownloadedArchivePath();
+    }
+    return inherited::GetArchivePath();
+}
+
+// ---------------------------------------------------------------------------
+// Handlers of the archive component
+void TCustomInstallFile::NewDisk(THnwlCompress* K, int DiskNumber, String& Path) {
+    SetTag(0);
+    TFinally ClearTag{[this] { SetTag(0); }};
+    TObjectPtr<TDiskParameter> P(New<TDiskParameter>());
+    P->NewDisk = DiskNumber;
+    P->Path = RemoveBackslash(ExtractFilePath(GetArchivePath()));
+    TObjectPtr<TList> L(NewPairList(this, P.get()));
+
+    if (OnNewDisk) {
+        String X = P->Path;
+        OnNewDisk(this, DiskNumber, X);
+        P->Path = X;
+    }
+    Broadcast(this, scChangeDisk, L.get());
+    Inform(FContainer, this, icNewDisk, L.get());
+    if (!OnNewDisk && GetTag() == 0) {
+        const int Answer = MessageDlg(Format(TranslateKitText("Please insert disk #%d"), {DiskNumber}), mtInformation,
+                                      mbOKCancel);
+        K->SetAbort(Answer == mrCancel);
+    }
+    Path = P->Path;
+    if (!Path.empty() && Path.back() == '\\') Path.pop_back();
+    if (PathSpecifierList)
+        for (int I = 0; I < PathSpecifierList->GetCount(); ++I)
+            if (auto* Main = dynamic_cast<TpsMainArchiveFile*>(PathSpecifierList->Items(I))) {
+                Main->ArchiveDirectory = Path;
+                break;
+            }
+}
+
+void TCustomInstallFile::RelayStatus(THnwlCompress* K, const TlzhFileStats& S) {
+    TObjectPtr<TFileStatusParameter> P(New<TFileStatusParameter>());
+    P->FileBytesDone = S.FileBytesDone;
+    P->FilePercent = S.FilePercent;
+    P->FileName = FFileName;
+    P->Stats = S;
+    P->TotalBytesDone = S.TotalBytesDone;
+    P->TotalPercent = S.TotalPercent;
+    TObjectPtr<TList> L(NewPairList(this, P.get()));
+    if (OnStatus) OnStatus(this, S.FilePercent, S.TotalPercent);
+    Broadcast(this, scFileStatus, P.get());
+    switch (FState) {
+    case ifsInstall: Inform(FContainer, this, icInstallStatus, L.get()); break;
+    case ifsCompress: Inform(FContainer, this, icCompressStatus, L.get()); break;
+    case ifsCopying: Inform(FContainer, this, icCopyStatus, L.get()); break;
+    default: break;
+    }
+}
+
+void TCustomInstallFile::Aborted(TObject* Sender) {
+    throw EAIUserAbort();
+}
+
+// ---------------------------------------------------------------------------
+// Registrations
+void TCustomInstallFile::AfterInstall() {
+    if (FRegisterAsHelp)
+        WriteRegistryString(rrLocalMachine, HelpKey, AnsiUpperCase(FDestName), RemoveBackslash(GetDestination()));
+    if (FUpdateDLLCounter) AddSharedDLLRef();
+    if (FReplacePending && CurrentInstall) {
+        // The ActiveX registration and the attributes wait for the restart.
+        CurrentInstall->AddUnfinished(GetName(), 0);
+        return;
+    }
+    if (!FActiveX) return;
+    try {
+        RegisterActiveX();
+    } catch (Exception&) {
+        if (RaiseActiveXErrors) throw;
+        if (FailedActiveXList && FailedActiveXList->IndexOf(this) < 0) FailedActiveXList->Add(this);
+    }
+}
+
+void TCustomInstallFile::RegisterActiveX() {
+    const String Ext = UpperCase(ExtractFileExt(FFileName));
+    if (Ext == ".EXE")
+        RegisterExe();
+    else if (Ext == ".TLB")
+        RegisterTypeLib();
+    else
+        RegisterDll();
+}
+
+String TCustomInstallFile::RegistrationTarget() {
+    const String Path = DestPath();
+    if (Trim(AddBackslash(GetDestination()) + FDestName).empty() || !FileExists(Path))
+        throw IECustomInstallFile(SBlankDestination, {GetName()});
+    return Path;
+}
+
+void TCustomInstallFile::FinishAfterReboot() {
+    if (FActiveX) RegisterActiveX();
+    SetFileAttributesFromSet(DestPath(), FInstallAttributes);
+}
+
+// ---------------------------------------------------------------------------
+// The uninstall log
+void AddUninstallFileEntry(const String& Key, const String& Path) {
+    const String Base = AddBackslash(Key) + "Files";
+    String S;
+    int32_t N = 0;
+    for (int K = 0;; ++K) {
+        S = K == 0 ? Base : Base + IntToStr(K);
+        try {
+            N = StrToInt(ReadRegistryString(rrLocalMachine, S, "Entries", "0")) + 1;
+            WriteRegistryString(rrLocalMachine, S, "File" + IntToStr(N), Path);
+            break;
+        } catch (Exception&) {
+            if (K + 1 >= UninstallFilesKeyTries) throw;
+        }
+    }
+    WriteRegistryString(rrLocalMachine, S, "Entries", IntToStr(N));
+}
+
+void TCustomInstallFile::WriteUninstallInfo(const String& Key) {
+    if (!FActiveX) {
+        AddUninstallFileEntry(Key, DestPath());
+        return;
+    }
+    const String S = AddBackslash(Key) + "ActiveX";
+    const int32_t N = StrToInt(ReadRegistryString(rrLocalMachine, S, "Entries", "0")) + 1;
+    WriteRegistryString(rrLocalMachine, S, "File" + IntToStr(N), DestPath() + ";" + ActiveXKind(FFileName));
+    WriteRegistryString(rrLocalMachine, S, "Entries", IntToStr(N));
+}
