@@ -452,27 +452,22 @@ void TCustomInstall::HandleException(TObject* Sender, Exception& E) {
 // Roads and operations whose bodies come with the run, the restart handling,
 // the build and the floppy transfer.
 void TCustomInstall::Process() { NotAvailable("The install run"); }
-void TCustomInstall::FinishAfterReboot() { NotAvailable("The completion after a restart"); }
 void TCustomInstall::BuildFromBuildInf() { NotAvailable("The build of the distributables"); }
 void TCustomInstall::TransferToFloppies(const String&) { NotAvailable("The transfer to floppies"); }
-void TCustomInstall::Build() { NotAvailable("The build of the distributables"); }
-void TCustomInstall::CreateSetupArchive() { NotAvailable("The build of the setup archive"); }
+void TCustomInstall::Build(const String&, const String&, bool) { NotAvailable("The build of the distributables"); }
+void TCustomInstall::CreateSetupArchive(const String&, const String&) { NotAvailable("The build of the setup archive"); }
 void TCustomInstall::Compress(TCompressOptions) { NotAvailable("The build of the archives"); }
+void TCustomInstall::PrepareSetupProgram(const String&, const String&) { NotAvailable("The build of the distributables"); }
+void TCustomInstall::WriteFileList() { NotAvailable("The build of the distributables"); }
+void TCustomInstall::AppendSelfExtractor(const String&, const String&, const String&) { NotAvailable("The build of the distributables"); }
+void TCustomInstall::AppendNotSelfExtractRecord(const String&) { NotAvailable("The build of the distributables"); }
+void TCustomInstall::ReadSelfExtractInfo(const String&, TSelfExtractInfo&) { NotAvailable("The build of the distributables"); }
+void TCustomInstall::TransferNewDiskHandler(THnwlCompress*, int, String&) {}
+void TCustomInstall::TransferStatusHandler(THnwlCompress*, const TlzhFileStats&) {}
+String HarnwellInfo::SearchPathKey;
+String HarnwellInfo::RootDirKey;
+void HarnwellInfo::GetKitDirectory(bool, String&) { NotAvailable("The build of the distributables"); }
 void TCustomInstall::ReadInfoFromArchive() { NotAvailable("Reading the archive information"); }
-void TCustomInstall::RunFilesAfterInstall() { NotAvailable("Starting the files after the install"); }
-void TCustomInstall::RegisterRunOnce() { NotAvailable("The restart registration"); }
-void TCustomInstall::CleanupLoadingCopy() { NotAvailable("The removal of the loader's copy"); }
-void TCustomInstall::RemoveInstallEntry() { NotAvailable("The removal of the per-setup record"); }
-void TCustomInstall::ReadUnfinished(TStrings*) { NotAvailable("Unfinished business"); }
-void TCustomInstall::ClearUnfinished() { NotAvailable("Unfinished business"); }
-void TCustomInstall::AddUnfinished(const String&, int) { NotAvailable("Unfinished business"); }
-
-// No per-setup record is kept by this program yet, so none is ever found;
-// asking for one to be made is refused like the other unfinished parts.
-String TCustomInstall::FindInstallEntry(bool Create) {
-    if (Create) NotAvailable("The per-setup record");
-    return String();
-}
 
 // ---------------------------------------------------------------------------
 KIT_REGISTER_CLASS(TCustomInstall) {}

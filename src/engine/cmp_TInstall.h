@@ -15,11 +15,40 @@
 #include "cmp_TInstallContainer.h"
 #include "cmp_TInstallInformation.h"
 #include "cmp_TPathSpecifier.h"
+#include "cmp_TTranslator.h"
 
 class TCustomForm;
 class TPicture;
 class TTranslator;
 class TCustomInstall;
+
+// The record that stands 56 bytes long, 96 bytes before the end of a built
+// "setup.exe": where "setup.1" and "files.1" lie in it (offsets of the
+// first and the last byte, little-endian). A plain "setup.exe" carries the
+// "NOTSELFEXTRACT" signature and zero offsets.
+#pragma pack(push, 1)
+struct TSelfExtractInfo {
+    char Signature[16];   // a length byte of 14, the 14 characters, a zero byte
+    int32_t SetupStart;
+    int32_t SetupEnd;
+    int32_t FilesStart;
+    int32_t FilesEnd;
+    uint8_t Reserved[24];
+};
+#pragma pack(pop)
+static_assert(sizeof(TSelfExtractInfo) == 56, "the self-extract record is 56 bytes");
+
+// Finds the kit's folder for the build: the first folder of the development
+// environment's library search path that holds the marker file.
+class HarnwellInfo {
+public:
+    // The registry places of the development environment's settings.
+    static String SearchPathKey;   // under HKEY_CURRENT_USER, value "Search Path"
+    static String RootDirKey;      // under HKEY_LOCAL_MACHINE, value "RootDir"
+    // Folder := the kit's folder without trailing backslash, or empty;
+    // IENoHarnwellPath when it is not found and RaiseIfMissing is set.
+    static void GetKitDirectory(bool RaiseIfMissing, String& Folder);
+};
 
 // The command-line switches, in the order b, f, d, e, r, s, c, n.
 KIT_ENUM(TInstallSwitch, swBuild, swFloppies, swDebug, swSelfExtract, swAfterReboot, swSourceDir, swCleanup,
@@ -87,9 +116,22 @@ public:
     virtual void RegisterRunOnce();
     // The application's exception handler.
     virtual void HandleException(TObject* Sender, Exception& E);
-    virtual void Build();
+    // Builds the distributables into Dir from the install program ExeName.
+    virtual void Build(const String& ExeName, const String& Dir, bool StandAlone);
     virtual void CleanupLoadingCopy();
-    virtual void CreateSetupArchive();
+    virtual void PrepareSetupProgram(const String& Dir, const String& ExeName);
+    // "setup.1" in Dir: the install program, then the presetup files.
+    virtual void CreateSetupArchive(const String& Dir, const String& ExeName);
+    // "filelist.lst" of a net distribution, in the net root folder.
+    virtual void WriteFileList();
+    void AppendSelfExtractor(const String& SetupExe, const String& Setup1, const String& Files1);
+    static void AppendNotSelfExtractRecord(const String& FileName);
+    static void ReadSelfExtractInfo(const String& FileName, TSelfExtractInfo& Info);
+    // The language of the global translator, kept in the record over a restart.
+    virtual void SaveLanguage();
+    virtual THnwlLanguage LoadLanguage();
+    // The setup program's file: the self-extracting setup, or the program.
+    virtual String GetSetupFilePath();
     virtual void ReadUnfinished(TStrings* List);
     // Asked by the wizard pages' and the copy form's Cancel.
     virtual bool QueryUserAbort();
@@ -107,6 +149,9 @@ public:
     // The roads of Loaded.
     virtual void BuildFromBuildInf();
     virtual void TransferToFloppies(const String& Drive);
+    // The shared compressor's events while the archive goes onto the disks.
+    void TransferNewDiskHandler(THnwlCompress* Sender, int DiskNumber, String& Path);
+    void TransferStatusHandler(THnwlCompress* Sender, const TlzhFileStats& FileStats);
 
     // The main form's activation handler on the normal road.
     void FormActivateHook(TObject* Sender);

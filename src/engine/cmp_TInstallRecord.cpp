@@ -1,0 +1,313 @@
+// The per-setup record under HKEY_LOCAL_MACHINE, the unfinished business
+// kept in it over a restart, the RunOnce value that starts the completion
+// after the restart, the completion itself, and the ends of an install
+// that the run and the completion share.
+#include <windows.h>
+#include <cmath>
+#include <memory>
+#include "Forms.h"
+#include "Registry.h"
+#include "Streams.h"
+#include "cmp_TInstall.h"
+#include "cmp_TProgramLauncher.h"
+#include "exceptions_Harnwell.h"
+#include "routines_API.h"
+#include "routines_Registry.h"
+#include "routines_Strings.h"
+
+namespace {
+
+const char* const SInstallRoot = "\\SOFTWARE\\OBX\\Install";
+const char* const SKitRoot = "\\Software\\Harnwell";
+const char* const SNoRecord = "The TInstall could not either write or read unfinished business from the registry";
+
+// Whether the component lives in a library rather than in the program.
+bool InLibrary() {
+    HMODULE Module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&TCustomInstall::GetModulePath), &Module);
+    return Module && Module != GetModuleHandleA(nullptr);
+}
+
+String ExeName() { return Application ? Application->GetExeName() : TCustomInstall::GetModulePath(); }
+
+// The program file whose size and date identify the record.
+String ProgramFile() { return InLibrary() ? TCustomInstall::GetModulePath() : ExeName(); }
+
+std::unique_ptr<TRegistry> MachineRegistry() {
+    auto R = std::make_unique<TRegistry>();
+    R->SetRootKey(HKEY_LOCAL_MACHINE);
+    return R;
+}
+
+void WriteDate(TRegistry& R, const String& Name, TDateTime Value) { R.WriteBinaryData(Name, &Value, sizeof Value); }
+
+bool ReadDate(TRegistry& R, const String& Name, TDateTime& Value) {
+    if (R.GetDataType(Name) != rdBinary || R.GetDataSize(Name) != int32_t(sizeof Value)) return false;
+    return R.ReadBinaryData(Name, &Value, sizeof Value) == int32_t(sizeof Value);
+}
+
+void RequireRecord() {
+    if (InstallRegKey.empty()) throw IEInstall(SNoRecord);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The record
+String TCustomInstall::FindInstallEntry(bool Create) {
+    int32_t FileSize = 0;
+    TDateTime FileDate = 0;
+    const String File = ProgramFile();
+    try {
+        TFileStream Stream(File, fmOpenRead | fmShareDenyNone);
+        FileSize = static_cast<int32_t>(Stream.GetSize());
+        FILETIME Write, Local;
+        WORD DosDate = 0, DosTime = 0;
+        if (!GetFileTime(reinterpret_cast<HANDLE>(Stream.GetHandle()), nullptr, nullptr, &Write) ||
+            !FileTimeToLocalFileTime(&Write, &Local) || !FileTimeToDosDateTime(&Local, &DosDate, &DosTime))
+            return String();
+        FileDate = FileDateToDateTime(int32_t((uint32_t(DosDate) << 16) | DosTime));
+    } catch (Exception&) {
+        return String();   // a program file that cannot be read identifies no record
+    }
+
+    auto R = MachineRegistry();
+    try {
+        if (!R->OpenKey(SInstallRoot, true)) return String();
+    } catch (Exception&) {
+        return String();
+    }
+    TObjectPtr<TStringList> Names(New<TStringList>());
+    R->GetKeyNames(Names.get());
+    R->CloseKey();
+
+    for (int I = 0; I < Names->GetCount(); ++I) {
+        const String Key = String(SInstallRoot) + "\\" + Names->Get(I);
+        auto Sub = MachineRegistry();
+        try {
+            if (!Sub->OpenKey(Key, false)) continue;
+            const TRegDataType PathType = Sub->GetDataType("Path");
+            if (PathType != rdString && PathType != rdExpandString) continue;
+            TDateTime Date = 0;
+            if (!ReadDate(*Sub, "CreationDate", Date)) continue;
+            if (Sub->GetDataType("Size") != rdInteger) continue;
+            const int32_t Size = Sub->ReadInteger("Size");
+            if (!(std::fabs(Date - FileDate) < 1e-7) || Size != FileSize) continue;
+        } catch (Exception&) {
+            continue;
+        }
+        try {
+            WriteDate(*Sub, "LastRunDate", InstallStartTime);
+            Sub->WriteString("Path", File);
+        } catch (Exception&) {
+            return String();
+        }
+        return Key;
+    }
+    if (!Create) return String();
+
+    int N = 0;
+    for (;; ++N) {
+        const String Name = Format("Install%d", {N});
+        bool Taken = false;
+        for (int I = 0; I < Names->GetCount() && !Taken; ++I) Taken = SameText(Names->Get(I), Name);
+        if (!Taken) break;
+    }
+    const String Key = String(SInstallRoot) + "\\" + Format("Install%d", {N});
+    auto New = MachineRegistry();
+    try {
+        if (!New->OpenKey(Key, true)) return String();
+        New->WriteString("Path", File);
+        WriteDate(*New, "LastRunDate", InstallStartTime);
+        WriteDate(*New, "CreationDate", FileDate);
+        New->WriteInteger("Size", FileSize);
+        String SelfExtract;
+        if (GetSwitchValue('e', SelfExtract)) New->WriteString("SelfExtract", AddBackslash(FSourceDir) + SelfExtract);
+    } catch (Exception&) {
+        return String();
+    }
+    return Key;
+}
+
+void TCustomInstall::RemoveInstallEntry() {
+    if (InstallRegKey.empty()) return;
+    try {
+        auto R = MachineRegistry();
+        if (!R->OpenKey(InstallRegKey, false)) return;
+        TObjectPtr<TStringList> Names(New<TStringList>());
+        R->GetKeyNames(Names.get());
+        R->CloseKey();
+        for (int I = 0; I < Names->GetCount(); ++I) {
+            const String Sub = InstallRegKey + "\\" + Names->Get(I);
+            const String Local = Trim(ReadRegistryString(rrLocalMachine, Sub, "LocalFile", ""));
+            if (!Local.empty()) DeleteFile(Local);
+            DeleteRegistryKeyTree(rrLocalMachine, Sub);
+        }
+        DeleteRegistryKeyTree(rrLocalMachine, InstallRegKey);
+        for (const char* Parent : {SInstallRoot, SKitRoot}) {
+            auto P = MachineRegistry();
+            if (!P->OpenKey(Parent, false)) {
+                if (Parent == SInstallRoot) continue;
+                break;
+            }
+            const bool Empty = !P->HasSubKeys();
+            P->CloseKey();
+            if (Empty) P->DeleteKey(Parent);
+        }
+    } catch (Exception&) {
+        // what cannot be removed stays
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Unfinished business
+void TCustomInstall::AddUnfinished(const String& Name, int Kind) {
+    RequireRecord();
+    ++FUnfinishedCount;
+    WriteRegistryString(rrLocalMachine, InstallRegKey + "\\Unfinished", Name, IntToStr(Kind));
+}
+
+void TCustomInstall::ReadUnfinished(TStrings* List) {
+    List->Clear();
+    RequireRecord();
+    auto R = MachineRegistry();
+    if (!R->OpenKeyReadOnly(InstallRegKey + "\\Unfinished")) return;
+    R->GetValueNames(List);
+    for (int I = 0; I < List->GetCount(); ++I) {
+        String Value;
+        try {
+            Value = R->ReadString(List->Get(I));
+        } catch (Exception&) {
+            Value = String();   // a value of another type reads as no kind
+        }
+        List->Put(I, List->Get(I) + ";" + Value);
+    }
+}
+
+void TCustomInstall::ClearUnfinished() {
+    RequireRecord();
+    DeleteRegistryKeyTree(rrLocalMachine, InstallRegKey + "\\Unfinished");
+}
+
+// ---------------------------------------------------------------------------
+// The language over a restart
+void TCustomInstall::SaveLanguage() {
+    // Without a record there is nowhere to keep it.
+    if (!GlobalTranslator || InstallRegKey.empty()) return;
+    WriteRegistryInteger(rrLocalMachine, InstallRegKey, "Language",
+                         static_cast<int32_t>(GlobalTranslator->GetTranslateIntoLanguage()));
+}
+
+THnwlLanguage TCustomInstall::LoadLanguage() {
+    const THnwlLanguage Default = GlobalTranslator ? GlobalTranslator->GetTranslateIntoLanguage() : hlUser;
+    if (InstallRegKey.empty()) return Default;
+    try {
+        return static_cast<THnwlLanguage>(
+            ReadRegistryInteger(rrLocalMachine, InstallRegKey, "Language", static_cast<int32_t>(Default)));
+    } catch (...) {
+        return Default;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The restart
+String TCustomInstall::GetSetupFilePath() {
+    if (InLibrary()) return GetModulePath();
+    if (FSwitches.Contains(swSelfExtract)) return GetArchivePath();
+    if (FUseLoadingProgram) {
+        const std::vector<String> Args = SplitCommandLine(InstallCommandLineSource());
+        return AddBackslash(FSourceDir) + (Args.size() >= 2 ? Args[1] : String());
+    }
+    return ExeName();
+}
+
+void TCustomInstall::RegisterRunOnce() {
+    const String Setup = GetSetupFilePath();
+    String Command = "\"" + ExeName() + "\" -r";
+    if (FSwitches.Contains(swSelfExtract)) Command += " \"-e" + ExtractFileName(Setup) + "\"";
+    Command += " \"-s" + RemoveBackslash(ExtractFilePath(Setup)) + "\"";
+    if (FSwitches.Contains(swCleanup)) Command += " -c";
+    if (!AddRunOnceEntry("HarnwellUnfinished", Command, true))
+        throw IEInstall("Cannot register the install to be run on reboot in the RunOnce key in the registry");
+}
+
+void TCustomInstall::FinishAfterReboot() {
+    FRunning = true;
+    InstallRegKey = FindInstallEntry(false);
+    if (GlobalTranslator) GlobalTranslator->SetTranslateIntoLanguage(LoadLanguage());
+    TObjectPtr<TStringList> List(New<TStringList>());
+    ReadUnfinished(List.get());
+    ClearUnfinished();
+    for (int I = 0; I < List->GetCount(); ++I) {
+        const String Entry = List->Get(I);
+        const String Name = GetListItem(Entry, 1, ';');
+        int Kind = 0;
+        if (!TryStrToInt(GetListItem(Entry, 2, ';'), Kind))
+            throw IEInstall("There is an invalid entry for the unfinished install list %s", {Entry});
+        if (Kind == 1) {
+            DeleteFile(Name);
+        } else if (Kind == 0) {
+            for (int J = 0; InstallContainerList && J < InstallContainerList->GetCount(); ++J) {
+                TInstallContainer* Obj = InstallContainerList->Items(J);
+                if (SameText(Obj->GetName(), Name)) Obj->FinishAfterReboot();
+            }
+        }
+    }
+    NotifyGoodInstall();
+    CleanupLoadingCopy();
+    RemoveInstallEntry();
+    if (FRunAutomatic) Shutdown();
+    RunFilesAfterInstall();
+    FRunning = false;
+}
+
+// ---------------------------------------------------------------------------
+// The ends that the run and the completion share
+void TCustomInstall::CleanupLoadingCopy() {
+    if (!FUseLoadingProgram || FSwitches.Contains(swDebug) || !FSwitches.Contains(swCleanup) || ::IsDesigning(this))
+        return;
+    bool Continue = true;
+    if (OnBeforeCleanup) OnBeforeCleanup(this, Continue);
+    if (!Continue) return;
+    const String Dir = GetProgramDir();
+    TSearchRec F;
+    if (FindFirst(AddBackslash(Dir) + "*.*", faAnyFile, F) == 0) {
+        do {
+            if (F.Name != "." && F.Name != "..") DeleteFile(AddBackslash(Dir) + F.Name);
+        } while (FindNext(F) == 0);
+        FindClose(F);
+    }
+    RemoveDir(Dir);
+    if (InLibrary()) return;
+    FCleanupBatchFile = ChangeFileExt(CreateTempFileName(true), ".bat");
+    TObjectPtr<TStringList> Lines(New<TStringList>());
+    Lines->Add("ERASE " + ExeName());
+    Lines->Add("DELTREE /Y " + RemoveBackslash(Dir));
+    Lines->Add("ERASE " + ChangeFileExt(FCleanupBatchFile, ".PIF"));
+    Lines->Add("ERASE " + FCleanupBatchFile);
+    Lines->SaveToFile(FCleanupBatchFile);
+    FCleanupBatchPending = true;
+}
+
+void TCustomInstall::RunFilesAfterInstall() {
+    const bool AfterRestart = FSwitches.Contains(swAfterReboot);
+    TObjectPtr<TProgramLauncher> Launcher(New<TProgramLauncher>(nullptr));
+    for (int I = 0; InstallFileList && I < InstallFileList->GetCount(); ++I) {
+        TCustomInstallFile* File = InstallFileList->Items(I);
+        if (!File->GetRunAfterInstall() || !File->GetInclude()) continue;
+        if (AfterRestart && !File->GetOS().Contains(GetOSVersion())) continue;
+        bool DefaultAction = true;
+        if (OnBeforeRunFile) OnBeforeRunFile(this, File, DefaultAction);
+        if (!DefaultAction) continue;
+        try {
+            Launcher->FileName = File->DestPath();
+            Launcher->ShowMode = smNormal;
+            Launcher->Parameters = File->GetRunParameters();
+            Launcher->Launch();
+        } catch (Exception& E) {
+            if (!AfterRestart) throw;
+            if (Application) Application->ShowException(E);
+        }
+    }
+}

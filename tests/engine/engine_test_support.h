@@ -1,0 +1,138 @@
+// Helpers of the engine's record, build and floppy tests: the install
+// component loaded on a form with a given command line, and a watcher that
+// answers the message boxes that the program shows.
+#pragma once
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+#include "Forms.h"
+#include "StoredForm.h"
+#include "cmp_TInstall.h"
+#include "exceptions_Harnwell.h"
+
+namespace enginetest {
+
+template <class E, class F>
+String MessageOf(F Fn) {
+    try {
+        Fn();
+    } catch (E& X) {
+        return X.Message;
+    } catch (Exception& X) {
+        return "wrong class: " + X.Message;
+    }
+    return "no exception";
+}
+
+inline void DropQuit() {
+    MSG Msg;
+    while (PeekMessageA(&Msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+inline bool QuitPending() {
+    MSG Msg;
+    return PeekMessageA(&Msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+}
+
+inline String SpecifierObjects() {
+    String S;
+    for (int I = 0; I < PathSpecifierClassList->GetCount(); ++I) {
+        TCustomPathSpecifier* P = PathSpecifierClassList->Items(I)->Create(nullptr);
+        S += "  object " + P->DefaultName + ": " + P->ClassName() + "\n  end\n";
+        P->Free();
+    }
+    return S;
+}
+
+// Answers every message box of this process while it lives: the texts are
+// kept in order, and each box gets the next answer of the list (IDOK once
+// the list is used up).
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(std::vector<int> Answers = {}) : FAnswers(std::move(Answers)) {
+        FThread = std::thread([this] { Run(); });
+    }
+    ~BoxAnswerer() {
+        FStop = true;
+        FThread.join();
+    }
+    std::vector<String> Texts() {
+        std::lock_guard<std::mutex> L(FLock);
+        return FTexts;
+    }
+
+private:
+    static BOOL CALLBACK Find(HWND W, LPARAM P) {
+        DWORD Pid = 0;
+        GetWindowThreadProcessId(W, &Pid);
+        char Class[32] = {};
+        GetClassNameA(W, Class, sizeof Class);
+        if (Pid == GetCurrentProcessId() && IsWindowVisible(W) && !strcmp(Class, "#32770")) {
+            *reinterpret_cast<HWND*>(P) = W;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    void Run() {
+        while (!FStop) {
+            HWND Box = nullptr;
+            EnumWindows(Find, reinterpret_cast<LPARAM>(&Box));
+            if (!Box) {
+                Sleep(20);
+                continue;
+            }
+            char Text[2048] = {};
+            GetDlgItemTextA(Box, 0xFFFF, Text, sizeof Text);
+            int Answer = IDOK;
+            {
+                std::lock_guard<std::mutex> L(FLock);
+                FTexts.push_back(Text);
+                if (FNext < FAnswers.size()) Answer = FAnswers[FNext++];
+            }
+            PostMessageA(Box, WM_COMMAND, MAKEWPARAM(Answer, BN_CLICKED), 0);
+            for (int I = 0; I < 200 && IsWindow(Box) && IsWindowVisible(Box); ++I) Sleep(10);
+        }
+    }
+    std::vector<int> FAnswers;
+    size_t FNext = 0;
+    std::vector<String> FTexts;
+    std::mutex FLock;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+// A form that holds the specifiers and one install, read with the command
+// line of the test.
+struct InstallOnForm : ::testing::Test {
+    void SetUp() override {
+        DropQuit();
+        Form = New<TForm>(Application);
+        Form->SetName("EngineTestForm");
+        CommandLine = "setup.exe";
+        InstallCommandLineSource = [this] { return CommandLine; };
+    }
+    void TearDown() override {
+        if (Form) Form->Free();
+        Form = nullptr;
+        InstallCommandLineSource = [] { return String(GetCommandLineA()); };
+        DropQuit();
+    }
+    void Renew() {
+        if (Form) Form->Free();
+        Form = New<TForm>(Application);
+        Form->SetName("EngineTestForm");
+    }
+    void Load(const String& Settings = "", const String& Extra = "") {
+        ReadRootComponent(Form, "object EngineTestForm: TForm\n" + SpecifierObjects() + "  object Install1: TInstall\n" +
+                                    Settings + "  end\n" + Extra + "end\n");
+    }
+    TInstall* Install() { return dynamic_cast<TInstall*>(Form->FindComponent("Install1")); }
+    TForm* Form = nullptr;
+    String CommandLine;
+};
+
+}  // namespace enginetest
