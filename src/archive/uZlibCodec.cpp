@@ -19,7 +19,8 @@ int LevelOf(int CompressionLevel) {
 }
 
 TDeflater::TDeflater(int ZlibLevel, TSink Sink_, TNotify OnBufferFull_)
-    : Z(new z_stream{}), Out(DeflateOutBufferSize), Sink(std::move(Sink_)), OnBufferFull(std::move(OnBufferFull_)) {
+    : Z(new z_stream{}), Level(ZlibLevel), Out(DeflateOutBufferSize), Sink(std::move(Sink_)),
+      OnBufferFull(std::move(OnBufferFull_)) {
     int R = deflateInit2(Z, ZlibLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
     if (R != Z_OK) {
         delete Z;
@@ -32,6 +33,17 @@ TDeflater::TDeflater(int ZlibLevel, TSink Sink_, TNotify OnBufferFull_)
 TDeflater::~TDeflater() {
     deflateEnd(Z);
     delete Z;
+}
+
+void TDeflater::Restart(TSink Sink_, TNotify OnBufferFull_) {
+    Check(deflateReset(Z));
+    Z->next_in = nullptr;
+    Z->avail_in = 0;
+    Z->next_out = Out.data();
+    Z->avail_out = static_cast<uInt>(Out.size());
+    Sink = std::move(Sink_);
+    OnBufferFull = std::move(OnBufferFull_);
+    Finished = false;
 }
 
 void TDeflater::Write(const void* Data, int32_t Count) {
@@ -72,6 +84,13 @@ TInflater::TInflater() : Z(new z_stream{}), In(InflateInBufferSize) {
 TInflater::~TInflater() {
     inflateEnd(Z);
     delete Z;
+}
+
+void TInflater::Restart() {
+    Check(inflateReset(Z));
+    Z->next_in = nullptr;
+    Z->avail_in = 0;
+    Ended = false;
 }
 
 int32_t TInflater::ReadBlock(void* OutBuf, int32_t Count, const TReader& Reader) {

@@ -31,11 +31,17 @@ public:
     TDeflater(const TDeflater&) = delete;
     TDeflater& operator=(const TDeflater&) = delete;
 
+    int ZlibLevel() const { return Level; }
+    // Begins a new zlib stream with the same parameters, whatever became of
+    // the last one (finished, or left in the middle by an exception): its
+    // bytes are those of a fresh deflater, without setting one up again.
+    void Restart(TSink Sink, TNotify OnBufferFull);
     void Write(const void* Data, int32_t Count);
     void Finish();
 
 private:
     z_stream_s* Z;
+    int Level;
     std::vector<uint8_t> Out;
     TSink Sink;
     TNotify OnBufferFull;
@@ -53,6 +59,9 @@ public:
     TInflater(const TInflater&) = delete;
     TInflater& operator=(const TInflater&) = delete;
 
+    // Makes ready for a new zlib stream, whatever became of the last one;
+    // input still pending from it is dropped.
+    void Restart();
     // Fills Out with up to Count bytes. Stops early when the reader has no
     // more input (with what it holds) or at the end of the zlib stream.
     int32_t ReadBlock(void* Out, int32_t Count, const TReader& Reader);

@@ -2,7 +2,9 @@
 // the zlib codec's buffer discipline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,5 +179,82 @@ TEST(ZlibCodec, CorruptOrTruncatedStreams) {
         } catch (Exception& E) {
             EXPECT_EQ(E.Message, "error");
         }
+    }
+}
+
+// One deflater and one inflater serve every entry of the archive component:
+// a stream begun again must give the bytes of a fresh one, whatever the
+// last stream came to.
+TEST(ZlibCodec, RestartedStreamsGiveTheBytesOfFreshOnes) {
+    auto A = Sample(300000), B = Sample(170000);
+    std::reverse(B.begin(), B.end());
+    auto Deflate = [](ZlibCodec::TDeflater* Reused, int Level, const std::vector<uint8_t>& In, size_t Stop) {
+        std::vector<uint8_t> Out;
+        auto Sink = [&](const uint8_t* P, int32_t N) { Out.insert(Out.end(), P, P + N); };
+        std::unique_ptr<ZlibCodec::TDeflater> Fresh;
+        ZlibCodec::TDeflater* D = Reused;
+        if (D)
+            D->Restart(Sink, nullptr);
+        else
+            D = (Fresh = std::make_unique<ZlibCodec::TDeflater>(Level, Sink, nullptr)).get();
+        for (size_t Pos = 0; Pos < std::min(In.size(), Stop); Pos += 65536)
+            D->Write(In.data() + Pos, static_cast<int32_t>(std::min<size_t>(65536, In.size() - Pos)));
+        if (Stop >= In.size()) D->Finish();
+        return Out;
+    };
+    for (int Level : {0, 1, 2, 3}) {
+        SCOPED_TRACE(Level);
+        int Z = ZlibCodec::LevelOf(Level);
+        std::vector<uint8_t> WantA = Deflate(nullptr, Z, A, SIZE_MAX), WantB = Deflate(nullptr, Z, B, SIZE_MAX);
+        ZlibCodec::TDeflater D(Z, nullptr, nullptr);
+        EXPECT_EQ(Deflate(&D, Z, A, SIZE_MAX), WantA) << "first stream";
+        EXPECT_EQ(Deflate(&D, Z, B, SIZE_MAX), WantB) << "after a finished stream";
+        Deflate(&D, Z, A, 131072);   // left in the middle, as by an abort
+        EXPECT_EQ(Deflate(&D, Z, B, SIZE_MAX), WantB) << "after an unfinished stream";
+        EXPECT_EQ(Deflate(&D, Z, {}, SIZE_MAX), Deflate(nullptr, Z, {}, SIZE_MAX)) << "empty";
+        EXPECT_EQ(D.ZlibLevel(), Z);
+    }
+
+    // Inflating: input left over from the last stream (bytes after its end)
+    // is dropped, and a stream that failed or stopped short leaves no trace.
+    std::vector<uint8_t> ZA = Deflate(nullptr, 9, A, SIZE_MAX), ZB = Deflate(nullptr, 9, B, SIZE_MAX);
+    auto Inflate = [](ZlibCodec::TInflater& I, const std::vector<uint8_t>& Src, std::vector<uint8_t>& Back) {
+        size_t Pos = 0;
+        uint8_t Block[4096];
+        int32_t N;
+        Back.clear();
+        while ((N = I.ReadBlock(Block, sizeof Block, [&](void* Buf, int32_t Max) {
+                    int32_t K = static_cast<int32_t>(std::min<size_t>(Max, Src.size() - Pos));
+                    std::memcpy(Buf, Src.data() + Pos, K);
+                    Pos += K;
+                    return K;
+                })) > 0)
+            Back.insert(Back.end(), Block, Block + N);
+        return I.StreamEnded();
+    };
+    std::vector<uint8_t> WithTail = ZA, Back;
+    WithTail.insert(WithTail.end(), ZB.begin(), ZB.begin() + 1000);   // the next entry's bytes follow
+    std::vector<uint8_t> Corrupt = ZB;
+    Corrupt[Corrupt.size() / 2] ^= 0xFF;
+    Corrupt[Corrupt.size() / 2 + 1] ^= 0x55;
+    ZlibCodec::TInflater I;
+    struct Case { const char* Name; const std::vector<uint8_t>* Before; } Cases[] = {
+        {"ended with bytes after the stream", &WithTail},
+        {"stopped short", nullptr},
+        {"failed", &Corrupt},
+    };
+    std::vector<uint8_t> Short(ZA.begin(), ZA.begin() + ZA.size() / 3);
+    Cases[1].Before = &Short;
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        I.Restart();
+        try {
+            Inflate(I, *K.Before, Back);
+        } catch (Exception& E) {
+            EXPECT_EQ(E.Message, "error");
+        }
+        I.Restart();
+        EXPECT_TRUE(Inflate(I, ZB, Back));
+        EXPECT_EQ(Back, B);
     }
 }
