@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Forms.h"
+#include "uFileStamp.h"
 #include "uZlibCodec.h"
 
 using namespace ArchiveLayout;
@@ -49,6 +50,13 @@ TFileHeader::TFileHeader() { std::memset(&Rec, 0, sizeof Rec); }
 bool TFileHeader::IsValid() const { return !Trim(FileName()).empty(); }
 
 void TFileHeader::SetFromFile(const String& Entry) {
+    THandle H = InvalidFileHandle;
+    SetFromFile(Entry, H, false);
+}
+
+void TFileHeader::SetFromFile(const String& Entry, THandle& Source) { SetFromFile(Entry, Source, true); }
+
+void TFileHeader::SetFromFile(const String& Entry, THandle& Source, bool KeepOpen) {
     String Path = FirstItem(Entry);
     SetFileName(Path);   // cut to 100 characters
     THandle H = FileOpen(Path, fmOpenRead | fmShareDenyNone);
@@ -59,7 +67,12 @@ void TFileHeader::SetFromFile(const String& Entry) {
     char Magic[2] = {0, 0};
     bool Image = FileRead(H, Magic, 2) == 2 && Magic[0] == 'M' && Magic[1] == 'Z';
     int64_t Size = FileSeek(H, 0, 2);
-    FileClose(H);
+    if (KeepOpen) {
+        FileSeek(H, 0, 0);
+        Source = H;
+    } else {
+        FileClose(H);
+    }
     Rec.FileDate = 0;
     if (Age != -1) {
         try {
@@ -132,10 +145,20 @@ void TFileHeaders::AddFromStrings(TStrings* List, bool Keep) {
     }
 }
 
+static char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
+
 int TFileHeaders::IndexOf(const String& Entry) const {
     String Name = FirstItem(Entry);
-    for (size_t I = 0; I < FList.size(); ++I)
-        if (SameTextAscii(FList[I]->FileName(), Name)) return static_cast<int>(I);
+    // Compared in the header itself: the names are not copied out.
+    for (size_t I = 0; I < FList.size(); ++I) {
+        const uint8_t* Field = FList[I]->Rec.FileName;
+        size_t Len = std::min<size_t>(Field[0], MaxFileNameLength);
+        if (Len != Name.size()) continue;
+        const char* Text = reinterpret_cast<const char*>(Field + 1);
+        size_t K = 0;
+        while (K < Len && UpperAscii(Text[K]) == UpperAscii(Name[K])) ++K;
+        if (K == Len) return static_cast<int>(I);
+    }
     return -1;
 }
 
@@ -243,6 +266,18 @@ void THnwlCompress::FireStatus(const TlzhFileStatsEvent& Event) {
     if (Event) Event(this, FStats);
 }
 
+// Archive-writing operations of all archive components of the program,
+// counted. A header list kept for an archive holds only while no operation
+// has written since: any of them may have written that archive.
+static uint64_t ArchiveWrites = 0;
+
+bool THnwlCompress::HeadersAreArchive(uint64_t Writes, THandle Archive) const {
+    if (!FWritten.Valid || FWritten.Writes != Writes) return false;
+    if (ExpandFileName(FCompressedFile) != FWritten.Name) return false;
+    TFileStamp Now;
+    return GetFileStamp(Archive, Now) && Now == FWritten.Stamp;
+}
+
 void THnwlCompress::ReadHeaders() {
     std::unique_ptr<TFileStream> F;
     if (FileExists(FCompressedFile)) {
@@ -254,7 +289,13 @@ void THnwlCompress::ReadHeaders() {
     if (!F) throw EHnwlCompress(SCannotOpenCompressed, {FCompressedFile});
     try {
         FIDTable.fill(-1);
-        FHeaders->LoadFromStream(*F, FOffset);
+        if (FOffset == 0 && HeadersAreArchive(ArchiveWrites, F->GetHandle())) {
+            // The list in memory is what the file holds: it is taken as read.
+            for (int I = 0; I < FHeaders->Count(); ++I) FHeaders->GetFileHeaders(I)->FromArchive = true;
+        } else {
+            FWritten.Valid = false;
+            FHeaders->LoadFromStream(*F, FOffset);
+        }
         for (int I = 0; I < FHeaders->Count(); ++I) {
             int32_t ID = FHeaders->GetFileHeaders(I)->Rec.FileID;
             if (ID >= 0 && ID < IdTableSize) FIDTable[static_cast<size_t>(ID)] = I;
@@ -320,20 +361,23 @@ void THnwlCompress::CompressEntry(TStream& Source) {
     FStats.CompressedSize = 0;
     FireStatus(OnBeforeAdding);
     FSourcePos = 0;
-    {
-        TStream* Out = DestFile;
-        ZlibCodec::TDeflater Deflater(
-            ZlibCodec::LevelOf(FCompressionLevel), [Out](const uint8_t* P, int32_t N) { Out->WriteBuffer(P, N); },
-            [this] { AddStatus(); });
-        std::vector<uint8_t> Buffer(ZlibCodec::DeflateOutBufferSize);
-        for (;;) {
-            int32_t N = Source.Read(Buffer.data(), static_cast<int32_t>(Buffer.size()));
-            if (N <= 0) break;
-            FSourcePos += N;
-            Deflater.Write(Buffer.data(), N);
-        }
-        Deflater.Finish();
+    TStream* Out = DestFile;
+    auto Sink = [Out](const uint8_t* P, int32_t N) { Out->WriteBuffer(P, N); };
+    auto Point = [this] { AddStatus(); };
+    // One deflate stream serves every entry: it begins each entry afresh.
+    const int Level = ZlibCodec::LevelOf(FCompressionLevel);
+    if (FDeflater && FDeflater->ZlibLevel() == Level)
+        FDeflater->Restart(Sink, Point);
+    else
+        FDeflater = std::make_unique<ZlibCodec::TDeflater>(Level, Sink, Point);
+    FBuffer.resize(ZlibCodec::DeflateOutBufferSize);
+    for (;;) {
+        int32_t N = Source.Read(FBuffer.data(), static_cast<int32_t>(FBuffer.size()));
+        if (N <= 0) break;
+        FSourcePos += N;
+        FDeflater->Write(FBuffer.data(), N);
     }
+    FDeflater->Finish();
     FStats.Ratio = Percent(FStats.CompressedSize, FStats.FileSize);
     FStats.Done = true;
     AddStatus();
@@ -347,14 +391,25 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
     FOffset = 0;
     FSource.reset();
     DestFile = nullptr;
+    const uint64_t WritesBefore = ArchiveWrites++;
     try {
-        String Dir = ExcludeTrailingBackslash(ExtractFilePath(FCompressedFile));
-        if (!Dir.empty()) ForceDirectories(Dir);
         bool Append = Command == lzcOnlyAdd && FileExists(FCompressedFile);
         std::unique_ptr<TFileStream> Archive;
-        try {
+        auto Open = [&] {
             Archive = std::make_unique<TFileStream>(FCompressedFile,
                                                     Append ? (fmOpenReadWrite | fmShareDenyNone) : fmCreate);
+        };
+        try {
+            try {
+                Open();
+            } catch (EStreamError&) {
+                // The folder is made, with all missing parents, only when
+                // the archive is not there: one that exists has its folder.
+                String Dir = ExcludeTrailingBackslash(ExtractFilePath(FCompressedFile));
+                if (Append || Dir.empty()) throw;
+                ForceDirectories(Dir);
+                Open();
+            }
         } catch (EStreamError&) {
             throw EHnwlCompress(SCannotCreate, {FCompressedFile});
         }
@@ -365,13 +420,51 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
                 Self->FFilesToProcess->Clear();
             }
         } Cleanup{this};
+        // A source opened while its header was filled, kept for its data.
+        struct TOpenSource {
+            THandle H = InvalidFileHandle;
+            void Close() {
+                FileClose(H);
+                H = InvalidFileHandle;
+            }
+            ~TOpenSource() { Close(); }
+        } KeptSource;
 
-        if (Append) {
+        const bool Kept = Append && HeadersAreArchive(WritesBefore, Archive->GetHandle());
+        FWritten.Valid = false;
+        if (Kept) {
+            // The file is as this component left it: its header block is the
+            // list in memory, and need not be read through again.
+            for (int I = 0; I < FHeaders->Count(); ++I) FHeaders->GetFileHeaders(I)->FromArchive = true;
+        } else if (Append) {
             FHeaders->LoadFromStream(*Archive, 0);
-            FHeaders->AddFromStrings(FFilesToProcess, true);
         } else {
-            FHeaders->AddFromStrings(FFilesToProcess, false);
+            FHeaders->Clear();
         }
+        const int FirstNew = FHeaders->Count();
+        if (FFilesToProcess->GetCount() == 1) {
+            // As a build adds: one file per call. Its source stays open from
+            // the reading of its date and size to the end of its data.
+            TFileHeader* H = New<TFileHeader>();
+            try {
+                H->SetFromFile(FFilesToProcess->Get(0), KeptSource.H);
+            } catch (...) {
+                H->Free();
+                throw;
+            }
+            H->Rec.Number = 1;
+            FHeaders->Add(H);
+        } else {
+            FHeaders->AddFromStrings(FFilesToProcess, true);
+        }
+        // The list in memory will be what a reader loads from the file when
+        // the chain of header positions leads from the prefix to the first
+        // new header without passing through the prefix.
+        bool Chain = !FHeaders->Spanned;
+        for (int I = 0; I + 1 < FirstNew; ++I)
+            if (FHeaders->GetFileHeaders(I)->Rec.NextHeader < PrefixSize) Chain = false;
+        const int64_t FirstNewPos = FirstNew == 0 ? PrefixSize : FHeaders->GetFileHeaders(FirstNew - 1)->Rec.NextHeader;
+
         FHeaders->SaveToStream(*Archive);
         Archive->Seek(0, soEnd);
 
@@ -382,16 +475,21 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
             TFileHeader* H = FHeaders->GetFileHeaders(I);
             if (H->FromArchive) continue;
             FCurrentHeader = H;
-            // The header keeps the name cut to 100 characters; the source is
-            // opened by the path as it was listed.
-            String SourcePath = FirstItem(FFilesToProcess->Get(H->Rec.Number - 1));
-            std::unique_ptr<TFileStream> Source;
-            try {
-                Source = std::make_unique<TFileStream>(SourcePath, fmOpenRead | fmShareDenyNone);
-            } catch (EStreamError&) {
-                throw EHnwlCompress(SCannotOpen, {H->FileName()});
+            std::unique_ptr<THandleStream> Source;
+            if (KeptSource.H != InvalidFileHandle) {
+                Source = std::make_unique<THandleStream>(KeptSource.H);
+            } else {
+                // The header keeps the name cut to 100 characters; the source
+                // is opened by the path as it was listed.
+                String SourcePath = FirstItem(FFilesToProcess->Get(H->Rec.Number - 1));
+                try {
+                    Source = std::make_unique<TFileStream>(SourcePath, fmOpenRead | fmShareDenyNone);
+                } catch (EStreamError&) {
+                    throw EHnwlCompress(SCannotOpen, {H->FileName()});
+                }
             }
             int64_t HeaderPos = Archive->GetPosition();
+            if (I == FirstNew && HeaderPos != FirstNewPos) Chain = false;
             H->WriteToStream(*Archive);
             H->Rec.DataStart = static_cast<int32_t>(Archive->GetPosition());
             int64_t SizeBefore = Archive->GetSize();
@@ -414,8 +512,17 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
             H->WriteToStream(*Archive);
             Archive->Seek(0, soEnd);
             FireStatus(OnAfterAdding);
+            Source.reset();
+            KeptSource.Close();
         }
         FHeadersLoaded = false;
+        // Kept for the next call, unless a handler had another archive
+        // operation write something meanwhile.
+        if (Chain && ArchiveWrites == WritesBefore + 1 && GetFileStamp(Archive->GetHandle(), FWritten.Stamp)) {
+            FWritten.Name = ExpandFileName(FCompressedFile);
+            FWritten.Writes = ArchiveWrites;
+            FWritten.Valid = true;
+        }
     } catch (EhcAborted&) {
         if (OnAborted) OnAborted(this);
     } catch (EAbort&) {
@@ -463,8 +570,14 @@ void THnwlCompress::InflateEntry() {
     const TFileHeaderRec& H = FCurrentHeader->Rec;
     int Passes = H.EndDisk - FCurrentVolume + 1;
     if (Passes < 1) return;
-    ZlibCodec::TInflater Inflater;
-    std::vector<uint8_t> Block(ZlibCodec::InflateBlockSize);
+    // One inflate stream serves every entry: it begins each entry afresh.
+    if (FInflater)
+        FInflater->Restart();
+    else
+        FInflater = std::make_unique<ZlibCodec::TInflater>();
+    ZlibCodec::TInflater& Inflater = *FInflater;
+    FBlock.resize(ZlibCodec::InflateBlockSize);
+    uint8_t* const Block = FBlock.data();
     const int64_t End = static_cast<int64_t>(FOffset) + H.DataEnd;
     auto Reader = [&](void* Buf, int32_t Max) -> int32_t {
         int64_t Limit = Max;
@@ -478,11 +591,11 @@ void THnwlCompress::InflateEntry() {
     };
     for (int Pass = 0; Pass < Passes; ++Pass) {
         for (;;) {
-            int32_t N = Inflater.ReadBlock(Block.data(), static_cast<int32_t>(Block.size()), Reader);
+            int32_t N = Inflater.ReadBlock(Block, ZlibCodec::InflateBlockSize, Reader);
             if (FAbort) throw EhcAborted(SAborted);
             ProcessPendingMessages();
             if (N > 0) {
-                int32_t W = DestFile->Write(Block.data(), N);
+                int32_t W = DestFile->Write(Block, N);
                 if (W < 0) W = 0;
                 if (W < N) DoFullDisk();
                 FStats.FileBytesDone = Add32(FStats.FileBytesDone, W);
@@ -517,6 +630,7 @@ void THnwlCompress::Extract() {
         } Cleanup{this};
 
         if (!FHeadersLoaded) ReadHeaders();
+        ++ArchiveWrites;
         FCurrentVolume = 0;
         FHeaders->ResetStats(FStats);
         FHeaders->ComputeTotals(FStats);
@@ -538,7 +652,10 @@ void THnwlCompress::Extract() {
             };
             String Target = FormTarget();
             bool Write = true;
-            if (FileExists(Target)) {
+            // Under owAlways and owAsk an existing target is replaced
+            // unseen: whether it exists matters only to an OnReplace handler.
+            bool Unseen = (FOverwrite == owAlways || FOverwrite == owAsk) && !OnReplace;
+            if (!Unseen && FileExists(Target)) {
                 uint8_t R = TVersionResource::CompareWithExisting(FCurrentHeader->Version(), Target,
                                                                   FCurrentHeader->Rec.FileDate, FOverwrite);
                 if (R == ovrError) throw EHnwlCompress(SCompareFailed);
@@ -571,10 +688,17 @@ void THnwlCompress::Extract() {
                 OpenVolume(FSource, H.StartDisk == 0 ? 1 : H.StartDisk, fmOpenRead | fmShareDenyNone,
                            FCompressedFile);
                 FCurrentVolume = H.StartDisk;
-                String Dir = ExcludeTrailingBackslash(ExtractFilePath(Target));
-                if (!Dir.empty()) ForceDirectories(Dir);
                 try {
-                    TargetStream = std::make_unique<TFileStream>(Target, fmCreate);
+                    try {
+                        TargetStream = std::make_unique<TFileStream>(Target, fmCreate);
+                    } catch (EStreamError&) {
+                        // The folder is made, with all missing parents, when
+                        // the target cannot be created without it.
+                        String Dir = ExcludeTrailingBackslash(ExtractFilePath(Target));
+                        if (Dir.empty() || DirectoryExists(Dir)) throw;
+                        ForceDirectories(Dir);
+                        TargetStream = std::make_unique<TFileStream>(Target, fmCreate);
+                    }
                 } catch (EStreamError&) {
                     throw EHnwlCompress(SCannotCreate, {Target});
                 }
@@ -645,6 +769,8 @@ int32_t THnwlCompress::CopyChunk(TStream& Source, std::unique_ptr<TFileStream>& 
 void THnwlCompress::SplitToDisks(const String& DestDir, const String& VolumeName) {
     FAbort = false;
     FSource.reset();
+    FWritten.Valid = false;   // the list is changed into that of the volumes
+    ++ArchiveWrites;
     try {
         // The list in memory describes the volumes once the copy has begun,
         // no longer the source: it is read again for the next operation.
@@ -709,6 +835,7 @@ void THnwlCompress::SplitToDisks(const String& DestDir, const String& VolumeName
 // Plain copies
 
 void THnwlCompress::CopyUncompressed(const String& Source, const String& Dest) {
+    ++ArchiveWrites;
     FAbort = false;
     FOffset = 0;
     FExtractDirectory = ExtractFilePath(Dest);

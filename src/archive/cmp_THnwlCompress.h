@@ -15,6 +15,12 @@
 #include "cmp_TVersion.h"
 #include "exceptions_Harnwell.h"
 #include "uArchiveLayout.h"
+#include "uFileStamp.h"
+
+namespace ZlibCodec {
+class TDeflater;
+class TInflater;
+}
 
 KIT_ENUM(TCompressionLevel, colNone, colFastest, colDefault, colMax)
 KIT_ENUM(TlzhCommand, lzcOverwrite, lzcOnlyAdd)
@@ -52,10 +58,16 @@ public:
     bool IsValid() const;
     // Fills a new header from a file-list entry (path = first ";" item).
     void SetFromFile(const String& Entry);
+    // The same, handing the source over opened for reading (sharing
+    // allowed) and positioned at its first byte; the caller closes it.
+    void SetFromFile(const String& Entry, THandle& Source);
     void ReadFromStream(TStream& Stream);
     void WriteToStream(TStream& Stream);
     // Starts the statistics of this entry; the Total fields stay as they are.
     void ToFileStats(TlzhFileStats& Stats) const;
+
+private:
+    void SetFromFile(const String& Entry, THandle& Source, bool KeepOpen);
 };
 
 // The entries of one archive, in archive order; owns its headers.
@@ -144,6 +156,19 @@ public:
 private:
     enum TLastOperation { loNone, loAdding, loExtracting };
 
+    // The archive file this component wrote last, as it left it. While a
+    // file of that full name still has that size and last write, and no
+    // archive component of the program has written anything since, the
+    // header list in memory is that archive's header block as a reader
+    // would load it.
+    struct TWrittenArchive {
+        bool Valid = false;
+        String Name;
+        TFileStamp Stamp;
+        uint64_t Writes = 0;
+    };
+
+    bool HeadersAreArchive(uint64_t Writes, THandle Archive) const;
     void AddStatus();
     void CompressEntry(TStream& Source);
     void InflateEntry();
@@ -168,4 +193,11 @@ private:
     TlzhFileStats FStats;
     std::unique_ptr<TFileStream> FSource;
     int64_t FSourcePos = 0;   // position in FSource while adding and extracting
+
+    TWrittenArchive FWritten;
+    // zlib streams and buffers, set up once and reused by every entry.
+    std::unique_ptr<ZlibCodec::TDeflater> FDeflater;
+    std::unique_ptr<ZlibCodec::TInflater> FInflater;
+    std::vector<uint8_t> FBuffer;   // source reads while adding
+    std::vector<uint8_t> FBlock;    // output blocks while extracting
 };

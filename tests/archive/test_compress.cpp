@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include <zlib.h>
 
@@ -424,4 +425,198 @@ TEST_F(CompressTest, CorruptAndMissingArchives) {
     M.Write("\x01\x00", 2);
     EXPECT_EQ(MessageOf([&] { Hs.LoadFromStream(M, 0); }), "Could not read the file header count for the compressed file");
     EXPECT_EQ(MessageOf([&] { Hs.Add(New<TFileHeader>()); }), "Tried to add an invalid file header");
+}
+
+// Between two calls that add to one archive, the component keeps the header
+// list it wrote. Whatever happened to the archive meanwhile, adding must come
+// out as it does for a component that reads the archive afresh: the same
+// bytes, the same statistics, the same lookups afterwards.
+TEST_F(CompressTest, AddingAfterTheArchiveChangedBetweenCalls) {
+    const std::string Arc = Path("files.1");
+    std::vector<std::string> F;
+    for (int I = 0; I < 4; ++I) {
+        F.push_back(Path("f" + std::to_string(I) + ".dat"));
+        WriteBytes(F.back(), Sample(I == 2 ? 300000 : 20000 + 7000 * I, 40 + I, I == 2 ? 0 : 2));
+        SetLocalTime(F.back(), 2004, 3, 1 + I, 12, 0, 0);
+    }
+    WriteBytes(Path("other.dat"), Sample(90000, 99, 0));
+    auto AddWith = [&](THnwlCompress* K, const std::vector<std::string>& Files, TlzhCommand Cmd, int ID) {
+        TObjectPtr<TStringList> L(New<TStringList>());
+        for (const std::string& S : Files) L->Add(S);
+        K->SetCompressedFile(Arc);
+        K->SetFilesToProcess(L.get());
+        K->Compress(Cmd, ID);
+    };
+    auto LastWrite = [&](FILETIME& T, bool Set) {
+        HANDLE H = CreateFileA(Arc.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(H, INVALID_HANDLE_VALUE);
+        if (Set)
+            SetFileTime(H, nullptr, nullptr, &T);
+        else
+            GetFileTime(H, nullptr, nullptr, &T);
+        CloseHandle(H);
+    };
+    using TBetween = std::function<void(THnwlCompress*)>;
+    struct Case { const char* Name; TBetween Between; } Cases[] = {
+        {"nothing", [](THnwlCompress*) {}},
+        {"another component adds to it", [&](THnwlCompress*) {
+             TObjectPtr<THnwlCompress> W(New<THnwlCompress>(nullptr));
+             AddWith(W.get(), {F[3]}, lzcOnlyAdd, 30);
+         }},
+        {"another component rewrites it to the same size and last write", [&](THnwlCompress*) {
+             FILETIME T;
+             LastWrite(T, false);
+             Bytes Before = ReadBytes(Arc);
+             TObjectPtr<THnwlCompress> W(New<THnwlCompress>(nullptr));
+             AddWith(W.get(), {F[1], F[0]}, lzcOverwrite, 31);
+             ASSERT_EQ(ReadBytes(Arc).size(), Before.size());
+             LastWrite(T, true);
+         }},
+        {"another program changes a header in place", [&](THnwlCompress*) {
+             Bytes A = ReadBytes(Arc);
+             int32_t Size = 12345;
+             std::memcpy(A.data() + 5 + 132, &Size, 4);
+             WriteBytes(Arc, A);
+             SetLocalTime(Arc, 2001, 1, 1, 0, 0, 0);
+         }},
+        {"another program replaces it", [&](THnwlCompress*) {
+             TObjectPtr<THnwlCompress> W(New<THnwlCompress>(nullptr));
+             W->SetCompressedFile(Path("elsewhere.1"));
+             TObjectPtr<TStringList> L(New<TStringList>());
+             L->Add(F[3]);
+             W->SetFilesToProcess(L.get());
+             W->Compress(lzcOverwrite, 32);
+             ASSERT_TRUE(CopyFileA(Path("elsewhere.1").c_str(), Arc.c_str(), FALSE));
+         }},
+        {"it is deleted", [&](THnwlCompress*) { ASSERT_TRUE(DeleteFileA(Arc.c_str())); }},
+        {"it is listed, read by id and extracted from", [&](THnwlCompress* K) {
+             K->SetCompressedFile(Arc);
+             K->List();
+             EXPECT_EQ(K->GetIndexFromID(20), 1);
+             K->SetExtractDirectory(Path("out"));
+             TObjectPtr<TStringList> L(New<TStringList>());
+             L->Add(F[0]);
+             K->SetFilesToProcess(L.get());
+             K->Extract();
+             EXPECT_EQ(ReadBytes(Path("out\\f0.dat")), ReadBytes(F[0]));
+         }},
+        {"another archive is written and read", [&](THnwlCompress* K) {
+             AddWith(K, {}, lzcOnlyAdd, 0);   // nothing added: the archive as it stands
+             K->SetCompressedFile(Path("elsewhere.1"));
+             TObjectPtr<TStringList> L(New<TStringList>());
+             L->Add(F[3]);
+             K->SetFilesToProcess(L.get());
+             K->Compress(lzcOverwrite, 32);
+             EXPECT_EQ(K->GetIndexFromID(32), 0);
+             K->SetCompressedFile(Arc);
+         }},
+        {"it is split onto volumes", [&](THnwlCompress* K) {
+             K->SetCompressedFile(Arc);
+             CreateDirectoryA(Path("vol").c_str(), nullptr);
+             K->SplitToDisks(Path("vol\\"), "files.1");
+             EXPECT_TRUE(Exists(Path("vol\\files.1")));
+         }},
+        {"another archive is written at another level, with an abort", [&](THnwlCompress* K) {
+             K->SetCompressionLevel(colFastest);
+             K->SetCompressedFile(Path("aborted.1"));
+             K->OnStatus = [](THnwlCompress* S, const TlzhFileStats&) { S->SetAbort(true); };
+             TObjectPtr<TStringList> L(New<TStringList>());
+             L->Add(Path("other.dat"));
+             K->SetFilesToProcess(L.get());
+             K->Compress(lzcOverwrite, 33);
+             K->OnStatus = nullptr;
+             K->SetCompressionLevel(colMax);
+             K->SetCompressedFile(Path("aborted.1"));
+             L->Add(F[1]);
+             K->SetFilesToProcess(L.get());
+             K->Compress(lzcOverwrite, 34);
+         }},
+    };
+    struct TRun {
+        Bytes Archive;
+        std::vector<std::string> Trace;
+    };
+    // Adds f0 and f1 one per call, lets Between act, then adds f2: with one
+    // component for everything, or with a fresh component at every step.
+    auto Run = [&](bool OneComponent, const TBetween& Between) {
+        for (const char* N : {"files.1", "elsewhere.1", "aborted.1"}) DeleteFileA(Path(N).c_str());
+        RemoveTree(Path("out"));
+        RemoveTree(Path("vol"));
+        TObjectPtr<THnwlCompress> Kept(New<THnwlCompress>(nullptr));
+        auto Next = [&]() -> TObjectPtr<THnwlCompress> {
+            return TObjectPtr<THnwlCompress>(OneComponent ? nullptr : New<THnwlCompress>(nullptr));
+        };
+        TRun R;
+        {
+            auto K = Next();
+            AddWith(K ? K.get() : Kept.get(), {F[0]}, lzcOverwrite, 10);
+        }
+        {
+            auto K = Next();
+            AddWith(K ? K.get() : Kept.get(), {F[1]}, lzcOnlyAdd, 20);
+        }
+        {
+            auto K = Next();
+            Between(K ? K.get() : Kept.get());
+        }
+        auto Last = Next();
+        THnwlCompress* K = Last ? Last.get() : Kept.get();
+        auto Note = [&](const char* What, const TlzhFileStats& S) {
+            R.Trace.push_back(std::string(What) + " " + S.FileName + " " + std::to_string(S.FileBytesDone) + " " +
+                              std::to_string(S.CompressedSize) + " " + std::to_string(S.TotalBytesDone) + " " +
+                              std::to_string(S.TotalPercent) + " " + std::to_string(S.TotalSize) + " " +
+                              std::to_string(S.TotalCompressed) + " " + std::to_string(S.Done));
+        };
+        K->OnStatus = [&](THnwlCompress*, const TlzhFileStats& S) { Note("status", S); };
+        K->OnAfterAdding = [&](THnwlCompress*, const TlzhFileStats& S) { Note("after", S); };
+        AddWith(K, {F[2]}, lzcOnlyAdd, 40);
+        K->OnStatus = nullptr;
+        K->OnAfterAdding = nullptr;
+        R.Archive = ReadBytes(Arc);
+        // The list in memory after adding, then as the lookups read it.
+        for (int Round = 0; Round < 2; ++Round) {
+            int N = K->GetFileCount();
+            R.Trace.push_back("count " + std::to_string(N));
+            for (int I = 0; I < N; ++I) {
+                TlzhFileStats S;
+                K->GetFileStats(I, S);
+                R.Trace.push_back(std::string(reinterpret_cast<const char*>(&S.Header), sizeof S.Header));
+            }
+            for (int ID : {10, 20, 30, 31, 32, 40}) R.Trace.push_back("id " + std::to_string(K->GetIndexFromID(ID)));
+        }
+        return R;
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TRun Fresh = Run(false, K.Between);
+        TRun Kept = Run(true, K.Between);
+        EXPECT_EQ(Kept.Archive, Fresh.Archive);
+        EXPECT_EQ(Kept.Trace, Fresh.Trace);
+        EXPECT_GT(Fresh.Trace.size(), 5u);
+    }
+}
+
+// Adding closes every source it opened, however the call ends: another
+// program may delete it at once.
+TEST_F(CompressTest, SourcesAreClosedHoweverAddingEnds) {
+    std::string Src = Path("src.bin");
+    C->SetCompressedFile(Path("files.1"));
+    using THandler = std::function<void(THnwlCompress*)>;
+    struct Case { const char* Name; THandler Before, Status, After; std::string Error; } Cases[] = {
+        {"added", nullptr, nullptr, nullptr, ""},
+        {"aborted", nullptr, [](THnwlCompress* S) { S->SetAbort(true); }, nullptr, ""},
+        {"silently aborted", [](THnwlCompress*) { Abort(); }, nullptr, nullptr, ""},
+        {"handler failed before the data", [](THnwlCompress*) { throw Exception("before"); }, nullptr, nullptr, "before"},
+        {"handler failed after it", nullptr, nullptr, [](THnwlCompress*) { throw Exception("after"); }, "after"},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        WriteBytes(Src, Sample(200000, 7, 0));
+        C->OnBeforeAdding = [&](THnwlCompress* S, const TlzhFileStats&) { if (K.Before) K.Before(S); };
+        C->OnStatus = [&](THnwlCompress* S, const TlzhFileStats&) { if (K.Status) K.Status(S); };
+        C->OnAfterAdding = [&](THnwlCompress* S, const TlzhFileStats&) { if (K.After) K.After(S); };
+        EXPECT_EQ(MessageOf([&] { Add({Src}, lzcOverwrite, 1); }), K.Error);
+        EXPECT_TRUE(DeleteFileA(Src.c_str())) << GetLastError();
+    }
 }

@@ -349,3 +349,52 @@ TEST_F(ExtractTest, MissingVolumeAsksOnNewDiskFourTimes) {
     EXPECT_EQ(Asked.size(), 1u);
     EXPECT_EQ(C->GetCompressedFile(), Path("disk\\files.1")) << "names the volume last opened";
 }
+
+// Under owAlways and owAsk an existing target is replaced whatever it holds;
+// only an OnReplace handler, also one that OnBeforeExtracting sets, learns of
+// it. Folders of the target are made as needed.
+TEST_F(ExtractTest, ReplacingUnderAlwaysAndAskAndMakingFolders) {
+    auto Names = MakeArchive(Path("files.1"), {{"a.txt", Sample(30000, 5)}});
+    Bytes Archived = ReadBytes(Names[0]), Old = {'o', 'l', 'd'};
+    struct Case { TOverwriteType Rule; bool Exists; bool Handler; } Cases[] = {
+        {owAlways, true, false}, {owAlways, true, true}, {owAlways, false, true},
+        {owAsk, true, false},    {owAsk, true, true},    {owAsk, false, true},
+    };
+    std::string Out = Path("out");
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(std::string(GetEnumName(K.Rule)) + (K.Exists ? " existing" : " new") +
+                     (K.Handler ? " with handler" : ""));
+        RemoveTree(Out);
+        CreateDirectoryA(Out.c_str(), nullptr);
+        if (K.Exists) WriteBytes(Out + "\\a.txt", Old);
+        int Replaced = 0;
+        C->OnReplace = nullptr;
+        C->OnBeforeExtracting = [&](THnwlCompress* S, const TlzhFileStats&) {
+            if (K.Handler)
+                S->OnReplace = [&](THnwlCompress* R, const TlzhFileStats&) {
+                    ++Replaced;
+                    R->TargetFileName = "renamed.txt";
+                };
+        };
+        C->SetOverwrite(K.Rule);
+        C->SetCompressedFile(Path("files.1"));
+        Extract({Names[0]}, Out);
+        bool Renamed = K.Exists && K.Handler;
+        EXPECT_EQ(Replaced, Renamed ? 1 : 0);
+        EXPECT_EQ(ReadBytes(Out + "\\a.txt"), Renamed ? Old : Archived);
+        EXPECT_EQ(Exists(Out + "\\renamed.txt"), Renamed);
+        if (Renamed) {
+            EXPECT_EQ(ReadBytes(Out + "\\renamed.txt"), Archived);
+        }
+    }
+    C->OnBeforeExtracting = nullptr;
+    C->OnReplace = nullptr;
+    C->SetOverwrite(owAlways);
+
+    Extract({Names[0]}, Path("deep\\er\\still"));
+    EXPECT_EQ(ReadBytes(Path("deep\\er\\still\\a.txt")), Archived);
+    WriteBytes(Path("plain"), Old);   // a file stands where the folder should be
+    EXPECT_EQ(MessageOf([&] { Extract({Names[0]}, Path("plain\\sub")); }),
+              "Cannot create the file " + Path("plain\\sub\\a.txt"));
+    EXPECT_EQ(ReadBytes(Path("plain")), Old);
+}
