@@ -14,6 +14,7 @@
 #include "cmp_TInstallShellLink.h"
 #include "cmp_TUninstallEXE.h"
 #include "model_support.h"
+#include "routines_API.h"
 #include "routines_ExpandPaths.h"
 #include "routines_Registry.h"
 #include "routines_Strings.h"
@@ -300,6 +301,55 @@ TEST_F(ShellLinks, FailuresOfTheInstallStep) {
     EXPECT_EQ(MessageOf<IEInstallShellLink>([&] { U->InstallObjects(); }),
               "LinkUninstall cannot perform operation because there is no TInstall component");
     CurrentInstall = Install;
+}
+
+// Runs in a copy of this program that Wine runs as a Windows version
+// outside the six: the passes leave everything out (no object lists such a
+// version in its OS), and a shortcut's own step makes only the files that do
+// not depend on the version: internet shortcuts and the shell-link method.
+TEST_F(ShellLinks, DISABLED_OldWindowsChild) {
+    ASSERT_TRUE(GetOSVersion() == os31win32 || GetOSVersion() == oswinNT351);
+    Installed({"Prog", "ifUninstallEXE"});
+    RunLinkPasses();
+    EXPECT_FALSE(Group->FDone);
+    EXPECT_FALSE(DirectoryExists(Group->GetDestination()));
+
+    Group->InstallObjects();
+    for (const char* Name : {"LinkProg", "LinkUninstall", "LinkSite", "LinkNotes"})
+        EXPECT_NO_THROW(Link(Name)->InstallObjects()) << Name;
+    EXPECT_FALSE(FileExists(Link("LinkProg")->GetLinkFileName()));
+    EXPECT_FALSE(FileExists(Link("LinkUninstall")->GetLinkFileName()));
+    EXPECT_TRUE(FileExists(Link("LinkSite")->GetLinkFileName()));
+    EXPECT_TRUE(FileExists(Link("LinkNotes")->GetLinkFileName()));
+}
+
+TEST(ShellLinkVersions, OnlyTheShellLinkMethodWorksOnOldWindows) {
+    char Self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, Self, sizeof(Self)), 0u);
+    char Temp[MAX_PATH];
+    ASSERT_GT(GetTempPathA(sizeof(Temp), Temp), 0u);
+    for (const char* Version : {"win31", "nt351"}) {
+        const String ExeName = String("model_test_shelllink_") + Version + ".exe";
+        const String Copy = String(Temp) + ExeName;
+        const String AppKey = "\\Software\\Wine\\AppDefaults\\" + ExeName;
+        ASSERT_TRUE(CopyFileA(Self, Copy.c_str(), FALSE)) << Copy;
+        WriteRegistryString(rrCurrentUser, AppKey, "Version", Version);
+        String Command =
+            "\"" + Copy + "\" --gtest_also_run_disabled_tests --gtest_filter=ShellLinks.DISABLED_OldWindowsChild";
+        STARTUPINFOA SI{};
+        SI.cb = sizeof(SI);
+        PROCESS_INFORMATION PI{};
+        DWORD Exit = 99;
+        if (CreateProcessA(nullptr, Command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &SI, &PI)) {
+            WaitForSingleObject(PI.hProcess, 120000);
+            GetExitCodeProcess(PI.hProcess, &Exit);
+            CloseHandle(PI.hThread);
+            CloseHandle(PI.hProcess);
+        }
+        DeleteRegistryKeyTree(rrCurrentUser, AppKey);
+        DeleteFileA(Copy.c_str());
+        EXPECT_EQ(Exit, 0u) << Version;
+    }
 }
 
 // ---------------------------------------------------------------------------
