@@ -100,6 +100,8 @@ TBaseFormContainer::~TBaseFormContainer() = default;
 
 void TBaseFormContainer::FormCreate(TObject*) {
     GetFont()->SetCharset(0);
+    // The stored client area gives way to the size set here.
+    FClientWidth = FClientHeight = -1;
     FSizing = true;
     SetHeight(395);
     SetWidth(478);
