@@ -67,7 +67,13 @@ void TCustomInstallFile::InstallObjects() {
     if (Trim(GetDestination()).empty()) throw IECustomInstallFile(SBlankDestination, {GetName()});
 
     FCopyFile = false;
-    switch (TVersionResource::CompareWithExisting(FVersion, DestPath(), FDate, FOverwriteMode)) {
+    // A file that is not there yet is always copied (the asking rule still
+    // asks): comparing versions with a missing file would find them equal.
+    const String Dest = DestPath();
+    const uint8_t Decision = (FOverwriteMode != owAsk && !FileExists(Dest))
+                                 ? ovrReplace
+                                 : TVersionResource::CompareWithExisting(FVersion, Dest, FDate, FOverwriteMode);
+    switch (Decision) {
     case ovrError:
     case ovrReplace: FCopyFile = true; break;
     case ovrAsk:

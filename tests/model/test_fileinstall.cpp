@@ -1,0 +1,292 @@
+// The install step of file objects: files extracted from a real archive
+// under each overwrite rule, the codes and the progress they report upward,
+// a file skipped by its handler, the question of the asking rule, and a file
+// in use that is replaced at the next restart.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "fileops_support.h"
+
+using namespace fileops;
+
+namespace {
+
+class FileInstallTest : public FileOpsTest {
+protected:
+    const char* WorkName() const override { return "kit_fileinstall_test"; }
+    // src\Name with Text, dated FixtureAge(), archived under the file's id.
+    TInstallFile* ArchivedFile(const char* ObjName, const String& Name, const std::string& Text) {
+        WriteText(Src(Name), Text);
+        FileSetDate(Src(Name), FixtureAge());
+        TInstallFile* F = NewFile(ObjName, Name, Work + "\\files.1");
+        AddToArchive(Work + "\\files.1", Src(Name), F->GetUniqueID(), Archived++ ? lzcOnlyAdd : lzcOverwrite);
+        return F;
+    }
+    // The log without the file-status broadcasts and with one entry per run
+    // of progress codes.
+    static std::vector<std::string> Codes() {
+        std::vector<std::string> Out;
+        for (const std::string& S : Log()) {
+            // file-status broadcasts, and the process codes of the file's own Process
+            if (S == "Probe -998" || S == "Probe -990" || S == "Probe -999" || S == "Probe -989") continue;
+            if (!Out.empty() && Out.back() == S && S == "up 1008") continue;
+            Out.push_back(S);
+        }
+        return Out;
+    }
+    int Archived = 0;
+};
+
+TProbe* ProbeOf(TInstallFile* F) {
+    TProbe* P = New<TProbe>(F->GetOwner(), 9000);
+    P->SetName("Probe");
+    P->SetContainer(F);
+    return P;
+}
+
+const std::vector<std::string> CopiedCodes = {"up 1002", "Probe -997", "up 1003", "up 1008", "up 1001", "Probe -996"};
+const std::vector<std::string> KeptCodes = {"up 1002", "up 1016", "up 1001"};
+
+struct OverwriteCase {
+    const char* Name;
+    TOverwriteType Rule;
+    int ExistingDay;   // 0: no file at the destination
+    bool Copied;
+};
+
+class OverwriteDecision : public FileInstallTest, public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(OverwriteDecision, CopiesOrKeepsTheDestination) {
+    const OverwriteCase& C = GetParam();
+    TInstallFile* F = ArchivedFile("F", "readme.txt", "new contents");
+    F->SetOverwriteMode(C.Rule);
+    ProbeOf(F);
+    if (C.ExistingDay) {
+        WriteText(Dst("readme.txt"), "old");
+        FileSetDate(Dst("readme.txt"), FixtureAge(C.ExistingDay));
+    }
+    Dir->InstallObjects();
+
+    EXPECT_EQ(ReadText(Dst("readme.txt")), C.Copied ? "new contents" : "old");
+    EXPECT_EQ(F->FCopyFile, C.Copied);
+    std::vector<std::string> Expected = C.Copied ? CopiedCodes : KeptCodes;
+    EXPECT_EQ(Codes(), Expected);
+    if (C.Copied) EXPECT_EQ(FileAge(Dst("readme.txt")), FixtureAge());   // the archived date
+    EXPECT_TRUE(F->FDone);
+    EXPECT_FALSE(F->FReplacePending);
+    EXPECT_EQ(F->GetState(), ifsNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, OverwriteDecision,
+                         ::testing::Values(OverwriteCase{"AlwaysMissing", owAlways, 0, true},
+                                           OverwriteCase{"AlwaysExisting", owAlways, 20, true},
+                                           OverwriteCase{"NeverExisting", owNever, 10, false},
+                                           OverwriteCase{"NeverMissing", owNever, 0, true},
+                                           OverwriteCase{"DateOlder", owDate, 10, true},
+                                           OverwriteCase{"DateNewer", owDate, 20, false},
+                                           OverwriteCase{"DateSame", owDate, 14, false},
+                                           OverwriteCase{"VersionMissing", owVersion, 0, true},
+                                           OverwriteCase{"VersionDateMissing", owVersionDate, 0, true},
+                                           OverwriteCase{"VersionDateSameDate", owVersionDate, 14, false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The container totals its files: the last report of the first of two equal
+// files stands at half, the last of the second at the whole. (The file added
+// last stands first among the helpers.)
+TEST_F(FileInstallTest, ProgressReachesTheContainerAsItsOwnTotal) {
+    const std::string Data(100000, 'x');
+    ArchivedFile("A", "a.bin", Data);
+    ArchivedFile("B", "b.bin", Data);
+    std::vector<std::pair<std::string, int>> Reports;
+    Dir->OnStatus = [&](TCustomInstallFile* F, int FilePercent, int TotalPercent) {
+        Reports.emplace_back(F->GetName(), TotalPercent);
+    };
+    Dir->InstallObjects();
+    ASSERT_FALSE(Reports.empty());
+    int LastFirst = -1;
+    for (size_t I = 0; I < Reports.size(); ++I) {
+        if (Reports[I].first == "B") LastFirst = Reports[I].second;
+        if (I) EXPECT_LE(Reports[I - 1].second, Reports[I].second);
+    }
+    EXPECT_EQ(LastFirst, 50);
+    EXPECT_EQ(Reports.back(), std::make_pair(std::string("A"), 100));
+    EXPECT_EQ(ReadText(Dst("a.bin")), Data);
+}
+
+TEST_F(FileInstallTest, ASilentAbortBeforeTheInstallSkipsEverything) {
+    TInstallFile* F = ArchivedFile("F", "help.hlp", "help");
+    ASSERT_TRUE(F->GetRegisterAsHelp());
+    ProbeOf(F);
+    F->OnBeforeInstall = [](TCustomInstallFile*) { throw EAbort(); };
+    Dir->InstallObjects();
+    EXPECT_EQ(Codes(), std::vector<std::string>({"up 1002", "up 1015"}));
+    EXPECT_FALSE(FileExists(Dst("help.hlp")));
+    EXPECT_EQ(ReadRegistryString(rrLocalMachine, "\\SOFTWARE\\Microsoft\\Windows\\Help", "HELP.HLP", "none"), "none");
+}
+
+TEST_F(FileInstallTest, ABlankDestinationOrArchiveIsRefused) {
+    TInstallFile* F = ArchivedFile("F", "a.txt", "a");
+    F->SetDestDir("  ");
+    EXPECT_EQ(MessageOf<IECustomInstallFile>([&] { F->InstallObjects(); }),
+              "Cannot compress,copy, or install the following file because it's destination directory is blank. "
+              "File is :F");
+    F->SetDestDir(Work + "\\dest");
+    F->SetArchiveFile("");
+    EXPECT_EQ(MessageOf<IECustomInstallFile>([&] { F->InstallObjects(); }),
+              "Cannot either compress or decompress the following file because it's archive file property is blank. "
+              "File is :a.txt");
+    EXPECT_EQ(F->GetState(), ifsNone);
+    EXPECT_FALSE(FileExists(Dst("a.txt")));
+}
+
+// ---------------------------------------------------------------------------
+// The asking rule: the answer comes from a thread that presses a button of
+// the box and keeps its text.
+struct TBoxAnswerer {
+    explicit TBoxAnswerer(int Button) : Thread([this, Button] { Run(Button); }) {}
+    ~TBoxAnswerer() {
+        Stop = true;
+        if (Thread.joinable()) Thread.join();
+    }
+    void Run(int Button) {
+        for (int I = 0; I < 1000 && !Stop; ++I) {
+            HWND Box = FindWindowA("#32770", nullptr);
+            DWORD Pid = 0;
+            if (Box) GetWindowThreadProcessId(Box, &Pid);
+            if (Box && Pid == GetCurrentProcessId() && IsWindowVisible(Box)) {
+                char Buffer[512] = {};
+                GetDlgItemTextA(Box, 0xFFFF, Buffer, sizeof(Buffer));
+                Texts.push_back(Buffer);
+                PostMessageA(GetDlgItem(Box, Button), BM_CLICK, 0, 0);
+                Sleep(300);
+                continue;
+            }
+            Sleep(20);
+        }
+    }
+    std::vector<std::string> Texts;
+    std::atomic<bool> Stop{false};
+    std::thread Thread;
+};
+
+TEST_F(FileInstallTest, TheAskingRuleAsksOnceAndFollowsTheAnswer) {
+    for (int Button : {IDNO, IDYES}) {
+        SCOPED_TRACE(Button);
+        Log().clear();
+        TInstallFile* F = ArchivedFile(Button == IDNO ? "No" : "Yes", Button == IDNO ? "no.txt" : "yes.txt", "new");
+        F->SetOverwriteMode(owAsk);
+        WriteText(Dst(F->GetFileName()), "old");
+        std::vector<std::string> Texts;
+        {
+            TBoxAnswerer Answerer(Button);
+            F->Process();
+            Answerer.Stop = true;
+            Answerer.Thread.join();
+            Texts = Answerer.Texts;
+        }
+        EXPECT_EQ(Texts, std::vector<std::string>({"Copy This File " + F->GetFileName() + "?"}));
+        EXPECT_EQ(ReadText(Dst(F->GetFileName())), Button == IDYES ? "new" : "old");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A file in use
+std::string PendingRenames() {
+    HKEY Key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &Key))
+        return "";
+    DWORD Size = 0, Type = 0;
+    std::string Data;
+    if (!RegQueryValueExA(Key, "PendingFileRenameOperations", nullptr, &Type, nullptr, &Size) && Size) {
+        Data.resize(Size);
+        RegQueryValueExA(Key, "PendingFileRenameOperations", nullptr, &Type, reinterpret_cast<BYTE*>(Data.data()),
+                         &Size);
+    }
+    RegCloseKey(Key);
+    return Data;
+}
+
+// Drops the pending renames whose source names Marker.
+void DropPendingRenames(const std::string& Marker) {
+    const std::string Data = PendingRenames();
+    std::vector<std::string> Items;
+    for (size_t P = 0; P < Data.size();) {
+        size_t E = Data.find('\0', P);
+        if (E == std::string::npos) E = Data.size();
+        Items.push_back(Data.substr(P, E - P));
+        P = E + 1;
+    }
+    while (!Items.empty() && Items.back().empty()) Items.pop_back();
+    std::string Kept;
+    for (size_t I = 0; I + 1 < Items.size(); I += 2) {
+        if (Items[I].find(Marker) != std::string::npos) continue;
+        Kept += Items[I] + '\0' + Items[I + 1] + '\0';
+    }
+    HKEY Key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_ALL_ACCESS,
+                      &Key))
+        return;
+    if (Kept.empty()) {
+        RegDeleteValueA(Key, "PendingFileRenameOperations");
+    } else {
+        Kept += '\0';
+        RegSetValueExA(Key, "PendingFileRenameOperations", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(Kept.data()),
+                       static_cast<DWORD>(Kept.size()));
+    }
+    RegCloseKey(Key);
+}
+
+// Another Windows program holds a file open without sharing.
+struct THeldFile {
+    explicit THeldFile(const String& Path) {
+        Done = CreateEventA(nullptr, TRUE, FALSE, "KitFileInstallTestDone");
+        Ready = CreateEventA(nullptr, TRUE, FALSE, "KitFileInstallTestReady");
+        String Command = "\"" + Fixture("holdfile.exe") + "\" \"" + Path + "\" KitFileInstallTestDone KitFileInstallTestReady";
+        STARTUPINFOA Startup{};
+        Startup.cb = sizeof(Startup);
+        Started = CreateProcessA(nullptr, Command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &Process);
+        if (Started) Started = WaitForSingleObject(Ready, 20000) == WAIT_OBJECT_0;
+    }
+    ~THeldFile() {
+        SetEvent(Done);
+        if (Process.hProcess) {
+            WaitForSingleObject(Process.hProcess, 20000);
+            CloseHandle(Process.hProcess);
+            CloseHandle(Process.hThread);
+        }
+        CloseHandle(Done);
+        CloseHandle(Ready);
+    }
+    HANDLE Done, Ready;
+    PROCESS_INFORMATION Process{};
+    bool Started = false;
+};
+
+TEST_F(FileInstallTest, AFileInUseIsWrittenUnderATemporaryNameAndReplacedAtTheRestart) {
+    TInstallFile* F = ArchivedFile("F", "readme.wri", "new version");
+    WriteText(Dst("readme.wri"), "old version");
+    WriteText(Dst("readme.1"), "taken");
+    {
+        THeldFile Held(Dst("readme.wri"));
+        ASSERT_TRUE(Held.Started);
+        Dir->InstallObjects();
+    }
+    const std::string Pending = PendingRenames();
+    DropPendingRenames(WorkName());
+
+    EXPECT_TRUE(F->FReplacePending);
+    EXPECT_EQ(F->GetDestName(), "readme.2");
+    EXPECT_EQ(ReadText(Dst("readme.2")), "new version");
+    EXPECT_EQ(ReadText(Dst("readme.wri")), "old version");
+    EXPECT_EQ(ReadText(Dst("readme.1")), "taken");
+    EXPECT_TRUE(Install->Reboot);
+    EXPECT_NE(Pending.find("readme.2"), std::string::npos);
+    EXPECT_NE(Pending.find("readme.wri"), std::string::npos);
+    // The attributes (and an ActiveX registration) wait for the restart.
+    EXPECT_EQ(Install->Unfinished, std::vector<std::string>({"F|0"}));
+}
+
+}  // namespace
