@@ -74,6 +74,42 @@ struct WizardTest : ::testing::Test {
     std::vector<TDCFEntry*> RegisteredCopy;
 };
 
+// A change-disk form that answers with the folder and result a test sets.
+class TTestDiskForm : public TBaseChangeDiskForm {
+    KIT_CLASS(TTestDiskForm, TBaseChangeDiskForm)
+public:
+    explicit TTestDiskForm(TComponent* AOwner) : TBaseChangeDiskForm(AOwner) {
+        SetDM(FindDialogManager(dmChangeDisk));
+    }
+    static inline TModalResult Answer = mrOk;
+    static inline int Shown = 0;
+};
+
+void CALLBACK AnswerTheDiskForm(HWND, UINT, UINT_PTR, DWORD) {
+    for (int I = 0; I < Screen->GetFormCount(); ++I)
+        if (auto* F = dynamic_cast<TTestDiskForm*>(Screen->GetForm(I)); F && F->IsModal()) {
+            ++TTestDiskForm::Shown;
+            F->DiskParameter->Path = "B:\\Disk" + std::to_string(F->DiskParameter->NewDisk);
+            F->SetModalResult(TTestDiskForm::Answer);
+        }
+}
+
+// A dialog component that shows a page of its own.
+class TTestDialog : public TCustomBaseInstallDlg {
+    KIT_CLASS(TTestDialog, TCustomBaseInstallDlg)
+public:
+    using TCustomBaseInstallDlg::TCustomBaseInstallDlg;
+    TFormClass DialogClass() override { return TTestPageD::StaticClass(); }
+    bool CanShow() override { return Showable; }
+    bool Showable = true;
+};
+
+TModalResult DialogAnswer = mrOk;
+void CALLBACK AnswerTheDialogPage(HWND, UINT, UINT_PTR, DWORD) {
+    for (int I = 0; I < Screen->GetFormCount(); ++I)
+        if (auto* F = dynamic_cast<TTestPageD*>(Screen->GetForm(I)); F && F->IsModal()) F->SetModalResult(DialogAnswer);
+}
+
 void CALLBACK PressNextOnTheWizard(HWND, UINT, UINT_PTR, DWORD) {
     try {
         for (int I = 0; I < Screen->GetFormCount(); ++I)
@@ -89,6 +125,8 @@ void CALLBACK PressNextOnTheWizard(HWND, UINT, UINT_PTR, DWORD) {
 }  // namespace
 
 KIT_REGISTER_CLASS(TRecordingManager) {}
+KIT_REGISTER_CLASS(TTestDiskForm) {}
+KIT_REGISTER_CLASS(TTestDialog) {}
 
 TEST(FormRegistries, ExistFromStartUpAndKeepRegistrationOrder) {
     ASSERT_NE(BIFList, nullptr);
@@ -313,4 +351,115 @@ TEST_F(WizardTest, CancelRaisesTheUserAbortUnlessTheProjectRefuses) {
     EXPECT_EQ(PrepareLog, (std::vector<std::string>{"A", "A", "B"}));
     EXPECT_EQ(CurrentDialogManager, nullptr);
     EXPECT_NE(M, nullptr);
+}
+
+TEST_F(WizardTest, ChangeDiskFormAnswersTheRequestOrAborts) {
+    TDialogManager* M = Manager(dmChangeDisk);
+    // No change-disk form registered: the code is left to the file itself.
+    TInstallFile* File = New<TInstallFile>(Form);
+    TObjectPtr<TDiskParameter> Disk(New<TDiskParameter>());
+    Disk->NewDisk = 2;
+    Disk->Path = "A:";
+    TObjectPtr<TList> Request(New<TList>());
+    Request->Add(File);
+    Request->Add(Disk.get());
+    Install->Broadcast(Install, scChangeDisk, Request.get());
+    EXPECT_EQ(File->GetTag(), 0);
+
+    TBIFEntry* Entry = New<TBIFEntry>();
+    Entry->FormClass = TTestDiskForm::StaticClass();
+    ChangeDiskFormList->Add(Entry);
+    TObjectPtr<TList> Short(New<TList>());
+    Short->Add(File);
+    TObjectPtr<TList> Swapped(New<TList>());
+    Swapped->Add(Disk.get());
+    Swapped->Add(File);
+    TObjectPtr<TList> BadSecond(New<TList>());
+    BadSecond->Add(File);
+    BadSecond->Add(File);
+    const struct { TObject* PO; const char* Message; } Errors[] = {
+        {nullptr, "The ParameterObject is Nil in the TDialogManager. Cannot show the change disk form"},
+        {Disk.get(), "TChangeDiskDlg--PO is not a TList object"},
+        {Short.get(), "TChangeDiskDlg--Not engouh parameters for status event"},
+        {Swapped.get(), "TChangeDiskDlg says bad first parameter"},
+        {BadSecond.get(), "TChangeDiskDlg says bad second parameter"},
+    };
+    const int FormsBefore = Screen->GetFormCount();
+    for (const auto& E : Errors) EXPECT_EQ(MessageOf([&] { M->ShowChangeDisk(E.PO); }), E.Message);
+    EXPECT_EQ(Screen->GetFormCount(), FormsBefore);
+    EXPECT_EQ(File->GetTag(), 0);
+
+    UINT_PTR Timer = SetTimer(nullptr, 0, 30, &AnswerTheDiskForm);
+    TTestDiskForm::Answer = mrOk;
+    Install->Broadcast(Install, scChangeDisk, Request.get());
+    EXPECT_EQ(TTestDiskForm::Shown, 1);
+    EXPECT_EQ(File->GetTag(), 1);   // answered: the file does not ask itself
+    EXPECT_EQ(Disk->Path, "B:\\Disk2");
+    TTestDiskForm::Answer = mrAbort;
+    EXPECT_THROW(Install->Broadcast(Install, scChangeDisk, Request.get()), EAIUserAbort);
+    KillTimer(nullptr, Timer);
+    EXPECT_EQ(Screen->GetFormCount(), FormsBefore);
+    EXPECT_EQ(CurrentDialogManager, nullptr);
+    ChangeDiskFormList->Remove(Entry);
+    Entry->Free();
+}
+
+TEST_F(WizardTest, DialogComponentsSupplyPagesAndShowTheirOwnForm) {
+    TDialogManager* M = Manager(dmBeforeInstall);
+    M->SetName("Before");
+    TDialogManager* Other = Manager(dmReboot);
+    EXPECT_EQ(MessageOf([&] { M->AddDialog(nullptr); }), "Cannot add a NIL Dialog to the Dialog Manager Before");
+    TTestDialog* Dialog = New<TTestDialog>(Form);
+    Dialog->SetName("Dialog1");
+    Dialog->SetContainer(Install);
+    Dialog->Order = 7;
+    Dialog->SetDialogManager(M);
+    EXPECT_EQ(M->DialogCount(), 1);
+    EXPECT_EQ(Dialog->GetInstallTypes(), AllInstallTypes);
+    EXPECT_EQ(MessageOf([&] { Dialog->AssignDialogProperties(); }),
+              "Cannot AssignDialogProperties for Dialog1 because the Dialog is Nil");
+
+    // As the supplier of a registered page: its manager's wizard keeps the
+    // page whatever the page's own DM, with the component's order and container.
+    TestPages[3] = {dmReboot, 99, false, false};
+    Registered.push_back(RegisterInstallForm(TTestPageD::StaticClass(), Dialog, 0));
+    CurrentDialogManager = M;
+    TBaseFormContainer* W = New<TBaseFormContainer>(Application);
+    ASSERT_EQ(W->BuildPages(), 1);
+    EXPECT_EQ(W->Pages(0)->GetOrder(), 7);
+    EXPECT_EQ(W->Pages(0)->GetDC(), Dialog);
+    EXPECT_EQ(W->Pages(0)->InstallContainer, Install);
+    EXPECT_EQ(Dialog->Form, W->Pages(0));
+    W->Free();
+    EXPECT_EQ(Dialog->Form, nullptr);
+    for (auto [Manager, Showable] : {std::pair{Other, true}, std::pair{M, false}}) {
+        Dialog->Showable = Showable;
+        CurrentDialogManager = Manager;
+        W = New<TBaseFormContainer>(Application);
+        EXPECT_EQ(W->BuildPages(), 0);
+        W->Free();
+    }
+    CurrentDialogManager = nullptr;
+    Dialog->Showable = true;
+
+    // Execute: mrOk answers true; another result is a user abort; the
+    // silent abort of the before-event answers false.
+    std::vector<std::string> Events;
+    Dialog->OnBeforeExecute = [&](TObject*) { Events.push_back("before"); };
+    Dialog->OnAfterExecute = [&](TObject*) { Events.push_back("after " + std::to_string(Dialog->Form == nullptr)); };
+    UINT_PTR Timer = SetTimer(nullptr, 0, 30, &AnswerTheDialogPage);
+    DialogAnswer = mrOk;
+    EXPECT_TRUE(Dialog->Execute());
+    EXPECT_EQ(Events, (std::vector<std::string>{"before", "after 1"}));
+    DialogAnswer = mrCancel;
+    EXPECT_THROW(Dialog->Execute(), EAIUserAbort);
+    KillTimer(nullptr, Timer);
+    Dialog->SetDialogManager(Other);
+    EXPECT_EQ(M->DialogCount(), 0);
+    EXPECT_EQ(Other->DialogCount(), 1);
+    Dialog->OnBeforeExecute = [&](TObject*) { throw EAbort("silent"); };
+    EXPECT_FALSE(Dialog->Execute());
+    Dialog->Free();
+    EXPECT_EQ(Other->DialogCount(), 0);
+    Registered.back()->Dialog = nullptr;
 }
