@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Forms.h"
 #include "IniFiles.h"
 #include "cmp_TInstallShellLink.h"
 #include "cmp_TUninstallEXE.h"
@@ -350,6 +351,28 @@ TEST(ShellLinkVersions, OnlyTheShellLinkMethodWorksOnOldWindows) {
         DeleteFileA(Copy.c_str());
         EXPECT_EQ(Exit, 0u) << Version;
     }
+}
+
+// On a new form the first shortcut brings the object-link specifier.
+TEST(ShellLinkForm, FirstShortcutMakesTheObjectLinkSpecifier) {
+    ASSERT_EQ(MainLinkGroup, nullptr);
+    ASSERT_EQ(CurrentInstall, nullptr);
+    TForm* Form = New<TForm>(Application);
+    TMainLinkGroup* G = New<TMainLinkGroup>(Form);
+    EXPECT_EQ(G->GetDestDir(), "\\MainFolderName");
+    EXPECT_EQ(G->GetDestDirType(), Form->FindComponent("psProgramMenu"));
+    EXPECT_EQ(Form->FindComponent("psObjectLink"), nullptr);
+    TInstallMainLink* A = New<TInstallMainLink>(Form);
+    auto* Spec = dynamic_cast<TpsObjectLink*>(Form->FindComponent("psObjectLink"));
+    ASSERT_NE(Spec, nullptr);
+    EXPECT_EQ(A->GetContainer(), G);
+    EXPECT_EQ(A->GetDestDirType(), Form->FindComponent("psContainerDestDir"));
+    const int Count = Form->GetComponentCount();
+    New<TInstallMainLink>(Form);
+    EXPECT_EQ(Form->GetComponentCount(), Count + 1);   // no second specifier
+    Form->Free();
+    EXPECT_EQ(MainLinkGroup, nullptr);
+    EXPECT_EQ(ShellLinkList->GetCount(), 0);
 }
 
 // ---------------------------------------------------------------------------
