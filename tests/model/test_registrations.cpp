@@ -1,0 +1,266 @@
+// The registrations of installed files against the real registry and COM:
+// the help key, shared-DLL counts, self-registering libraries (and their
+// failures during a run), the work left for after a restart, and the
+// uninstall log.
+#include <windows.h>
+
+#include "fileops_support.h"
+#include "routines_API.h"
+
+using namespace fileops;
+
+namespace {
+
+const char* const HelpKey = "\\SOFTWARE\\Microsoft\\Windows\\Help";
+const char* const SharedKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+const char* const MarkerKey = "\\Software\\KitTestRegServer";
+
+class RegistrationTest : public FileOpsTest {
+protected:
+    const char* WorkName() const override { return "kit_registrations_test"; }
+    void SetUp() override {
+        FileOpsTest::SetUp();
+        LogKey = String(UninstallBase) + "Kit test registrations";
+        DeleteRegistryKeyTree(rrLocalMachine, LogKey);
+        DeleteRegistryKeyTree(rrCurrentUser, MarkerKey);
+    }
+    void TearDown() override {
+        DeleteRegistryKeyTree(rrLocalMachine, LogKey);
+        DeleteRegistryKeyTree(rrCurrentUser, MarkerKey);
+        RaiseActiveXErrors = true;
+        if (FailedActiveXList) FailedActiveXList->Clear();
+        FileOpsTest::TearDown();
+    }
+    // A file of Dir whose destination file already exists (a copy of From).
+    TInstallFile* InstalledFile(const char* ObjName, const String& Name, const String& From = "") {
+        TInstallFile* F = NewFile(ObjName, Name, Work + "\\files.1");
+        if (From.empty())
+            WriteText(Dst(Name), "contents");
+        else
+            CopyFileA(From.c_str(), Dst(Name).c_str(), FALSE);
+        return F;
+    }
+    static void MakeActiveX(TInstallFile* F, const String& Dest) {
+        F->SetActiveX(true);
+        F->SetFileType(iftNormal);
+        F->SetDestDirType(nullptr);
+        F->SetDestDir(Dest);
+    }
+    String Marker(const String& Library) { return ReadRegistryString(rrCurrentUser, MarkerKey, Library, "none"); }
+    String LogValue(const String& Sub, const String& Name) {
+        return ReadRegistryString(rrLocalMachine, LogKey + "\\" + Sub, Name, "none");
+    }
+    String LogKey;
+};
+
+void DeleteValue(const String& Key, const String& Name) {
+    HKEY H;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, Key.substr(1).c_str(), 0, KEY_ALL_ACCESS, &H) == ERROR_SUCCESS) {
+        RegDeleteValueA(H, Name.c_str());
+        RegCloseKey(H);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A help file is registered under its name in upper case with its folder,
+// also when the file already there is kept.
+TEST_F(RegistrationTest, AKeptHelpFileIsRegisteredUnderItsNameInUpperCase) {
+    WriteText(Src("kit_reghelp.hlp"), "new help");
+    TInstallFile* F = InstalledFile("Help", "kit_reghelp.hlp");
+    AddToArchive(Work + "\\files.1", Src("kit_reghelp.hlp"), F->GetUniqueID());
+    ASSERT_TRUE(F->GetRegisterAsHelp());
+    F->SetOverwriteMode(owNever);
+    Dir->InstallObjects();
+    const String Value = ReadRegistryString(rrLocalMachine, HelpKey, "KIT_REGHELP.HLP", "none");
+    DeleteValue(HelpKey, "KIT_REGHELP.HLP");
+    EXPECT_EQ(ReadText(Dst("kit_reghelp.hlp")), "contents");
+    EXPECT_EQ(Value, Work + "\\dest");
+}
+
+// ---------------------------------------------------------------------------
+// Shared-DLL counts: a count under the short name goes up there; otherwise
+// the long name's count goes up or starts at 1.
+struct SharedCase {
+    const char* Name;
+    int ShortBefore;   // -1: no value
+    int LongBefore;
+    int ShortAfter;
+    int LongAfter;
+};
+
+class SharedDllCount : public RegistrationTest, public ::testing::WithParamInterface<SharedCase> {};
+
+TEST_P(SharedDllCount, GoesUpUnderTheNameThatHoldsIt) {
+    const SharedCase& C = GetParam();
+    const String Folder = Work + "\\Shared Library Folder";
+    ForceDirectories(Folder);
+    TInstallFile* F = NewFile("Shared", "Shared Library.dll", Work + "\\files.1", Folder);
+    WriteText(F->DestPath(), "library");
+    const String Long = F->DestPath();
+    const String Short = ShortPathOf(Long);
+    ASSERT_FALSE(Short.empty());
+    ASSERT_NE(Short, Long);
+    if (C.ShortBefore >= 0) WriteRegistryInteger(rrLocalMachine, SharedKey, Short, C.ShortBefore);
+    if (C.LongBefore >= 0) WriteRegistryInteger(rrLocalMachine, SharedKey, Long, C.LongBefore);
+
+    EXPECT_TRUE(F->AddSharedDLLRef());
+    const int ShortAfter = ReadRegistryInteger(rrLocalMachine, SharedKey, Short, -1);
+    const int LongAfter = ReadRegistryInteger(rrLocalMachine, SharedKey, Long, -1);
+    DeleteValue(SharedKey, Short);
+    DeleteValue(SharedKey, Long);
+    EXPECT_EQ(ShortAfter, C.ShortAfter);
+    EXPECT_EQ(LongAfter, C.LongAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SharedDllCount,
+                         ::testing::Values(SharedCase{"CountedUnderTheShortName", 3, -1, 4, -1},
+                                           SharedCase{"CountedUnderTheLongName", -1, 5, -1, 6},
+                                           SharedCase{"NotCounted", -1, -1, -1, 1}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ---------------------------------------------------------------------------
+// Self-registering libraries
+TEST_F(RegistrationTest, ALibraryIsRegisteredFromItsOwnFolder) {
+    TInstallFile* F = InstalledFile("Server", "regok.dll", Fixture("regok.dll"));
+    MakeActiveX(F, Work + "\\dest");
+    const String Before = GetCurrentDir();
+    F->RegisterActiveX();
+    EXPECT_EQ(Marker("regok.dll"), Work + "\\dest");
+    EXPECT_EQ(GetCurrentDir(), Before);
+}
+
+struct DllFailure {
+    const char* Name;
+    const char* Library;      // fixture copied to the destination, or "" for none
+    const char* Expected;     // the message, %P standing for the path
+};
+
+class DllRegistrationFailure : public RegistrationTest, public ::testing::WithParamInterface<DllFailure> {};
+
+TEST_P(DllRegistrationFailure, RaisesTheFilesMessage) {
+    const DllFailure& C = GetParam();
+    TInstallFile* F = NewFile("Server", "server.dll", Work + "\\files.1");
+    MakeActiveX(F, Work + "\\dest");
+    if (*C.Library) CopyFileA(Fixture(C.Library).c_str(), F->DestPath().c_str(), FALSE);
+    std::string Expected = C.Expected;
+    for (size_t P; (P = Expected.find("%P")) != std::string::npos;) Expected.replace(P, 2, F->DestPath());
+    const String Before = GetCurrentDir();
+    std::string Message = MessageOf<IECustomInstallFile>([&] { F->RegisterActiveX(); });
+    // the error code at the end differs between platforms
+    if (Message.size() > Expected.size()) Message.resize(Expected.size());
+    EXPECT_EQ(Message, Expected);
+    EXPECT_EQ(GetCurrentDir(), Before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DllRegistrationFailure,
+    ::testing::Values(
+        DllFailure{"Missing", "",
+                   "Cannot compress,copy, or install the following file because it's destination directory is "
+                   "blank. File is :Server"},
+        DllFailure{"NoEntryPoint", "plainver.dll",
+                   "Could not register the ActiveX component, %P, because the DllRegisterServer function could not "
+                   "be found. The file component is Server. The following value is the value of the GetLastError "
+                   "function: "},
+        DllFailure{"Refused", "regfail.dll",
+                   "Could not register the ActiveX component, %P, because the DllRegisterServer function returned a "
+                   "value of 5. The file component is Server"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(RegistrationTest, ANonLibraryDoesNotLoad) {
+    TInstallFile* F = InstalledFile("Server", "server.dll");
+    MakeActiveX(F, Work + "\\dest");
+    const std::string Message = MessageOf<IECustomInstallFile>([&] { F->RegisterActiveX(); });
+    EXPECT_EQ(Message.rfind("Could not register the ActiveX component, " + F->DestPath() +
+                                ", because the LoadLibrary(" + F->DestPath() + ") procedure returned a value of 0.",
+                            0),
+              0u)
+        << Message;
+}
+
+// During a run a failed registration is remembered, and the retry raises.
+TEST_F(RegistrationTest, DuringARunAFailedRegistrationIsRememberedForTheRetry) {
+    TInstallFile* F = InstalledFile("Server", "server.dll", Fixture("plainver.dll"));
+    MakeActiveX(F, Work + "\\dest");
+    RaiseActiveXErrors = false;
+    EXPECT_NO_THROW(F->AfterInstall());
+    EXPECT_NO_THROW(F->AfterInstall());
+    ASSERT_EQ(FailedActiveXList->GetCount(), 1);
+    EXPECT_EQ(FailedActiveXList->Items(0), F);
+    EXPECT_NE(MessageOf<IECustomInstallFile>([&] { F->RegisterActiveX(); }).find("could not be found"),
+              std::string::npos);
+    RaiseActiveXErrors = true;
+    EXPECT_THROW(F->AfterInstall(), IECustomInstallFile);
+}
+
+// A file that waits for the restart is registered only then, with its attributes.
+TEST_F(RegistrationTest, AReplacePendingServerWaitsForTheRestart) {
+    TInstallFile* F = InstalledFile("Server", "regok.dll", Fixture("regok.dll"));
+    MakeActiveX(F, Work + "\\dest");
+    F->SetInstallAttributes(THnwlFileAttributesSet{hfaReadOnly});
+    F->FReplacePending = true;
+    F->AfterInstall();
+    EXPECT_EQ(Install->Unfinished, std::vector<std::string>({"Server|0"}));
+    EXPECT_EQ(Marker("regok.dll"), "none");
+    EXPECT_FALSE(GetFileAttributesA(F->DestPath().c_str()) & FILE_ATTRIBUTE_READONLY);
+
+    F->FinishAfterReboot();
+    EXPECT_EQ(Marker("regok.dll"), Work + "\\dest");
+    EXPECT_TRUE(GetFileAttributesA(F->DestPath().c_str()) & FILE_ATTRIBUTE_READONLY);
+}
+
+// ---------------------------------------------------------------------------
+// The uninstall log
+TEST_F(RegistrationTest, TheLogCountsPlainFilesAndServersApart) {
+    TInstallFile* A = NewFile("A", "a.txt", Work + "\\files.1");
+    TInstallFile* B = NewFile("B", "b.txt", Work + "\\files.1");
+    TInstallFile* X = NewFile("X", "types.tlb", Work + "\\files.1");
+    MakeActiveX(X, Work + "\\dest");
+    for (TInstallFile* F : {A, X, B}) F->WriteUninstallInfo(LogKey);
+    EXPECT_EQ(LogValue("Files", "Entries"), "2");
+    EXPECT_EQ(LogValue("Files", "File1"), Dst("a.txt"));
+    EXPECT_EQ(LogValue("Files", "File2"), Dst("b.txt"));
+    EXPECT_EQ(LogValue("ActiveX", "Entries"), "1");
+    EXPECT_EQ(LogValue("ActiveX", "File1"), Dst("types.tlb") + ";2");
+    // A second install of the product adds after the existing entries.
+    A->WriteUninstallInfo(LogKey + "\\");
+    EXPECT_EQ(LogValue("Files", "Entries"), "3");
+    EXPECT_EQ(LogValue("Files", "File3"), Dst("a.txt"));
+}
+
+TEST_F(RegistrationTest, TheKindOfAServerFollowsItsExtension) {
+    const std::vector<std::pair<const char*, const char*>> Cases = {
+        {"types.TLB", "2"}, {"server.exe", "1"}, {"control.ocx", "0"}, {"library.dll", "0"}};
+    int N = 0;
+    for (const auto& [Name, Kind] : Cases) {
+        TInstallFile* F = NewFile(("S" + std::to_string(N)).c_str(), Name, Work + "\\files.1");
+        MakeActiveX(F, Work + "\\dest");
+        F->WriteUninstallInfo(LogKey);
+        ++N;
+        EXPECT_EQ(LogValue("ActiveX", "File" + std::to_string(N)), Dst(Name) + ";" + Kind) << Name;
+    }
+    EXPECT_EQ(LogValue("ActiveX", "Entries"), "4");
+}
+
+TEST_F(RegistrationTest, ACountThatIsNoNumberMovesTheEntryToTheNextSubkey) {
+    WriteRegistryString(rrLocalMachine, LogKey + "\\Files", "Entries", "many");
+    TInstallFile* A = NewFile("A", "a.txt", Work + "\\files.1");
+    A->WriteUninstallInfo(LogKey);
+    EXPECT_EQ(LogValue("Files", "Entries"), "many");
+    EXPECT_EQ(LogValue("Files1", "Entries"), "1");
+    EXPECT_EQ(LogValue("Files1", "File1"), Dst("a.txt"));
+}
+
+// Process writes the entry of a file it reaches, copied or not.
+TEST_F(RegistrationTest, ProcessLogsTheFileUnderTheProductsKey) {
+    Install->ProductName = "Kit test registrations";
+    WriteText(Src("a.txt"), "a");
+    TInstallFile* F = InstalledFile("A", "a.txt");
+    AddToArchive(Work + "\\files.1", Src("a.txt"), F->GetUniqueID());
+    F->SetUninstall(true);
+    F->SetOverwriteMode(owNever);
+    F->Process();
+    EXPECT_EQ(LogValue("Files", "File1"), Dst("a.txt"));
+}
+
+}  // namespace
