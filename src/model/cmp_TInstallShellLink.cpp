@@ -192,7 +192,9 @@ void TCustomInstallShellLink::InstallObjects() {
             if (!CurrentInstall)
                 throw IEInstallShellLink("%s cannot perform operation because there is no TInstall component",
                                          {GetName()});
-            FParameters = CurrentInstall->GetProductName();
+            // The arguments are expanded when the link is made; a "%" of the
+            // product name is doubled so that it reaches the program as it is.
+            FParameters = StringReplace(CurrentInstall->GetProductName(), "%", "%%", rfReplaceAll);
         }
         if (auto* Group = dynamic_cast<TCustomShellLinkGroup*>(FObjectLink)) ForceDirectories(Group->GetDestination());
     }

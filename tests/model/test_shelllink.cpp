@@ -251,6 +251,17 @@ TEST_F(ShellLinks, InstallMakesTheFilesAndLogsThem) {
     EXPECT_EQ(Logged, Expected);
 }
 
+TEST_F(ShellLinks, UninstallShortcutPassesTheProductNameAsItIs) {
+    Install->ProductName = "L ShellLink 100%a Test";
+    Installed({"ifUninstallEXE"});
+    Group->Process();
+    TInstallMainLink* U = Link("LinkUninstall");
+    U->Process();
+    EXPECT_EQ(ReadLink(U->GetLinkFileName()).Arguments, "L ShellLink 100%a Test");
+    DeleteRegistryKeyTree(rrLocalMachine, "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
+                                              Install->ProductName);
+}
+
 TEST_F(ShellLinks, ExcludedGroupSkipsItsShortcuts) {
     Installed({"Prog"});
     Group->SetInclude(false);
