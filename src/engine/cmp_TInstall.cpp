@@ -20,9 +20,8 @@ const char* const SInvalidParameter =
     "Invalid parameter <%s>. Valid command line parameters are: -b (Build), -d (Debug), -f (Transfer to floppies), "
     "-e (Called by self-extractor), -r (After reboot)";
 
-// The operations whose bodies belong to the install run, the restart
-// handling, the build and the floppy transfer refuse to run until those
-// exist, rather than pretend to have done their work.
+// The operations whose bodies belong to the install run refuse to run until
+// it exists, rather than pretend to have done their work.
 [[noreturn]] void NotAvailable(const char* What) {
     throw IEInstall("%s is not available yet in this program", {What});
 }
@@ -449,24 +448,9 @@ void TCustomInstall::HandleException(TObject* Sender, Exception& E) {
 }
 
 // ---------------------------------------------------------------------------
-// Roads and operations whose bodies come with the run, the restart handling,
-// the build and the floppy transfer.
+// The install run and its reading of the archive information come with the
+// run itself.
 void TCustomInstall::Process() { NotAvailable("The install run"); }
-void TCustomInstall::BuildFromBuildInf() { NotAvailable("The build of the distributables"); }
-void TCustomInstall::TransferToFloppies(const String&) { NotAvailable("The transfer to floppies"); }
-void TCustomInstall::Build(const String&, const String&, bool) { NotAvailable("The build of the distributables"); }
-void TCustomInstall::CreateSetupArchive(const String&, const String&) { NotAvailable("The build of the setup archive"); }
-void TCustomInstall::Compress(TCompressOptions) { NotAvailable("The build of the archives"); }
-void TCustomInstall::PrepareSetupProgram(const String&, const String&) { NotAvailable("The build of the distributables"); }
-void TCustomInstall::WriteFileList() { NotAvailable("The build of the distributables"); }
-void TCustomInstall::AppendSelfExtractor(const String&, const String&, const String&) { NotAvailable("The build of the distributables"); }
-void TCustomInstall::AppendNotSelfExtractRecord(const String&) { NotAvailable("The build of the distributables"); }
-void TCustomInstall::ReadSelfExtractInfo(const String&, TSelfExtractInfo&) { NotAvailable("The build of the distributables"); }
-void TCustomInstall::TransferNewDiskHandler(THnwlCompress*, int, String&) {}
-void TCustomInstall::TransferStatusHandler(THnwlCompress*, const TlzhFileStats&) {}
-String HarnwellInfo::SearchPathKey;
-String HarnwellInfo::RootDirKey;
-void HarnwellInfo::GetKitDirectory(bool, String&) { NotAvailable("The build of the distributables"); }
 void TCustomInstall::ReadInfoFromArchive() { NotAvailable("Reading the archive information"); }
 
 // ---------------------------------------------------------------------------

@@ -189,9 +189,6 @@ TEST_F(InstallFixture, InitialValues) {
 
 TEST_F(InstallFixture, RoadsByTheFirstSwitchThatApplies) {
     const struct { const char* Line; const char* Error; } Table[] = {
-        {"setup.exe -b", "The build of the distributables is not available yet in this program"},
-        {"setup.exe -f -b", "The build of the distributables is not available yet in this program"},
-        {"setup.exe -r -f -e", "The transfer to floppies is not available yet in this program"},
         {"setup.exe -R", "The TInstall could not either write or read unfinished business from the registry"},
         {"setup.exe -d", "You forgot to pass in the build directory. In Run | Parameters, follow this format: -d "
                          "\"-sC:\\My Build\""},

@@ -140,7 +140,9 @@ TEST(Project, LoadsIntoTheTreeWithItsDestinations) {
 // the project have had theirs. A road that cannot run fails the load, and the
 // half-loaded project is taken down whole: no object, id or specifier stays.
 TEST(Project, ARoadThatFailsInsideTheLoadLeavesNothingBehind) {
-    for (const char* Line : {"setup.exe -b", "setup.exe -f -eSetup.exe", "setup.exe -r"}) {
+    // (the build and the floppy transfer show their failures and end the
+    // program instead; the completion without a record fails the load)
+    for (const char* Line : {"setup.exe -r"}) {
         InstallCommandLineSource = [Line] { return String(Line); };
         TForm* Form = New<TForm>(Application);
         Form->SetName("mainForm");
@@ -150,7 +152,7 @@ TEST(Project, ARoadThatFailsInsideTheLoadLeavesNothingBehind) {
         } catch (IEInstall& E) {
             Message = E.Message;
         }
-        EXPECT_NE(Message.find("is not available yet"), String::npos) << Line << ": " << Message;
+        EXPECT_EQ(Message, "The TInstall could not either write or read unfinished business from the registry") << Line;
         EXPECT_EQ(Form->GetComponentCount(), 0) << Line;
         EXPECT_EQ(CurrentInstall, nullptr) << Line;
         EXPECT_EQ(InstallContainerList->GetCount(), 0) << Line;

@@ -1,0 +1,278 @@
+// The build of the distributables (the b switch): "setup.1" with the install
+// program and the presetup files, the product's archive "files.1" (and the
+// net archives with "filelist.lst"), and the self-extracting "setup.exe":
+// the kit's loader followed by both archives, the self-extract record and
+// the checksum. Also the lookup of the kit's folder and the record routines
+// that the run and the floppy transfer read back.
+#include <windows.h>
+#include <cstring>
+#include <memory>
+#include <vector>
+#include "Forms.h"
+#include "Streams.h"
+#include "cmp_TInstall.h"
+#include "exceptions_Harnwell.h"
+#include "routines_Registry.h"
+#include "routines_Strings.h"
+#include "uFileCheckSum.h"
+
+// The development environment's settings: its library search path and the
+// root folder that its two root macros stand for.
+String HarnwellInfo::SearchPathKey = "\\Software\\QORN\\Workbench\\5.0\\Library";
+String HarnwellInfo::RootDirKey = "\\Software\\QORN\\Workbench\\5.0";
+
+namespace {
+
+const char* const RootMacros[] = {"$(WBROOT)", "$(WBR)"};
+
+const char* const SNoKitPath = "Cannot find the the Harnwell directory on the VCL library search path";
+
+TSelfExtractInfo EmptyRecord(const char* Signature) {
+    TSelfExtractInfo Info;
+    std::memset(&Info, 0, sizeof Info);
+    Info.Signature[0] = 14;
+    std::memcpy(Info.Signature + 1, Signature, 14);
+    return Info;
+}
+
+void ShowBare(const Exception& E) {
+    if (Application) Application->MessageBox(E.Message, Application->GetTitle(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+void HarnwellInfo::GetKitDirectory(bool RaiseIfMissing, String& Folder) {
+    Folder.clear();
+    const String Path = ReadRegistryString(rrCurrentUser, SearchPathKey, "Search Path", "");
+    if (Trim(Path).empty()) {
+        if (RaiseIfMissing) throw IENoHarnwellPath(SNoKitPath);
+        return;
+    }
+    TObjectPtr<TStringList> Entries(New<TStringList>());
+    SplitList(Path, ';', Entries.get());
+    const String Root = ReadRegistryString(rrLocalMachine, RootDirKey, "RootDir", "");
+    for (int I = 0; I < Entries->GetCount(); ++I) {
+        String Entry = Entries->Get(I);
+        for (const char* Macro : RootMacros)
+            for (size_t At = Entry.find(Macro); At != String::npos; At = Entry.find(Macro, At + Root.size()))
+                Entry.replace(At, std::strlen(Macro), Root);
+        if (FileExists(AddBackslash(Entry) + "H32V52.TXT")) {
+            Folder = RemoveBackslash(Entry);
+            return;
+        }
+    }
+    if (RaiseIfMissing) throw IENoHarnwellPath(SNoKitPath);
+}
+
+// ---------------------------------------------------------------------------
+// The self-extract record
+void TCustomInstall::ReadSelfExtractInfo(const String& FileName, TSelfExtractInfo& Info) {
+    std::memset(&Info, 0, sizeof Info);
+    const char* const SCannotRead =
+        "Could not read the extraction info from the archive file %s when trying to find the correct offset into the "
+        "self extracting file";
+    try {
+        TFileStream Stream(FileName, fmOpenRead | fmShareDenyNone);
+        const int64_t Size = Stream.GetSize();
+        if (Size < 96) throw IEInstall(SCannotRead, {FileName});
+        Stream.Seek(Size - 96, soBeginning);
+        if (Stream.Read(&Info, sizeof Info) != int32_t(sizeof Info)) throw IEInstall(SCannotRead, {FileName});
+    } catch (IEInstall&) {
+        std::memset(&Info, 0, sizeof Info);
+        throw;
+    } catch (Exception&) {
+        throw IEInstall(SCannotRead, {FileName});
+    }
+}
+
+void TCustomInstall::AppendNotSelfExtractRecord(const String& FileName) {
+    const TSelfExtractInfo Info = EmptyRecord("NOTSELFEXTRACT");
+    int32_t Written = 0;
+    try {
+        TFileStream Stream(FileName, fmOpenReadWrite | fmShareDenyWrite);
+        Stream.Seek(0, soEnd);
+        Written = Stream.Write(&Info, sizeof Info);
+    } catch (Exception&) {
+        Written = 0;
+    }
+    if (Written != int32_t(sizeof Info)) throw IEInstall("Cannot add the self-extract info header to %s", {FileName});
+}
+
+void TCustomInstall::AppendSelfExtractor(const String& SetupExe, const String& Setup1, const String& Files1) {
+    if (OnBeforeCreateSelfExtractor) OnBeforeCreateSelfExtractor(this);
+    TSelfExtractInfo Info = EmptyRecord("SELFEXTRACTING");
+    {
+        TFileStream Target(SetupExe, fmOpenReadWrite | fmShareDenyWrite);
+        Target.Seek(0, soEnd);
+        auto Append = [&](const String& Source, int32_t& Start, int32_t& End) {
+            const char* const SCannotLoad = "Cannot create the self-extracting exe because %s could not be loaded onto %s";
+            Start = static_cast<int32_t>(Target.GetPosition());
+            int64_t Copied = 0, Size = 0;
+            try {
+                TFileStream From(Source, fmOpenRead | fmShareDenyWrite);
+                Size = From.GetSize();
+                std::vector<char> Buffer(65536);
+                for (;;) {
+                    const int32_t Got = From.Read(Buffer.data(), int32_t(Buffer.size()));
+                    if (Got <= 0) break;
+                    const int32_t Put = Target.Write(Buffer.data(), Got);
+                    Copied += Put;
+                    if (Put != Got) break;
+                    if (Application) Application->ProcessMessages();
+                }
+            } catch (Exception&) {
+                throw IEInstall(SCannotLoad, {Source, SetupExe});
+            }
+            if (Copied < Size) throw IEInstall(SCannotLoad, {Source, SetupExe});
+            End = static_cast<int32_t>(Target.GetPosition() - 1);
+        };
+        Append(Setup1, Info.SetupStart, Info.SetupEnd);
+        if (FileExists(Files1)) Append(Files1, Info.FilesStart, Info.FilesEnd);
+        Target.WriteBuffer(&Info, sizeof Info);
+    }
+    if (OnAfterCreateSelfExtractor) OnAfterCreateSelfExtractor(this);
+}
+
+// ---------------------------------------------------------------------------
+// The archives
+void TCustomInstall::CreateSetupArchive(const String& Dir, const String& ExeName) {
+    if (Trim(ExeName).empty()) throw IEInstall("Cannot create setup file. Executable is blank");
+    if (OnBeforeCreateSetupArchive) OnBeforeCreateSetupArchive(this);
+    if (!FileExists(ExeName)) throw IEInstall("TInstall: Cannot find the executable file %s", {ExeName});
+    const String Archive = AddBackslash(Dir) + "setup.1";
+    auto AddOne = [&](const String& Path, TlzhCommand Command, bool WithNet) {
+        TObjectPtr<TCustomInstallFile> File(New<TCustomInstallFile>(nullptr));
+        if (WithNet) File->SetNet(false);
+        File->SetIncludeFromDir(RemoveBackslash(ExtractFilePath(Path)));
+        File->SetFileName(ExtractFileName(Path));
+        File->SetAddToArchive(Command);
+        File->SetArchiveFileType(nullptr);
+        File->SetArchiveFile(Archive);
+        File->Compress();
+    };
+    AddOne(ExeName, lzcOverwrite, false);
+    for (int I = 0; I < FPresetupFiles->GetCount(); ++I) AddOne(FPresetupFiles->Get(I), lzcOnlyAdd, true);
+    if (OnAfterCreateSetupArchive) OnAfterCreateSetupArchive(this);
+}
+
+void TCustomInstall::PrepareSetupProgram(const String& Dir, const String& ExeName) {
+    if (FUseLoadingProgram) {
+        try {
+            CreateSetupArchive(Dir, ExeName);
+        } catch (EhcDiskFull&) {
+            throw IEInstall(
+                "The disk that you have specified has been determined to be either too full or is corrupt while trying "
+                "to copy the SETUP.1 archive file. You should probably clear all files off of the drive. Minimally, you "
+                "should leave enough space on the drive for the SETUP.1 archive file.");
+        }
+        String Kit;
+        try {
+            HarnwellInfo::GetKitDirectory(true, Kit);
+        } catch (Exception&) {
+            throw IEInstall(
+                "The HKEY_LOCAL_MACHINE | %s key in the registry is either missing or points to an invalid OBX directory",
+                {String("\\Software\\QORN\\H32V52")});
+        }
+        const String Loader = AddBackslash(Kit) + "HarnwellLoadProgram.exe";
+        if (!FileExists(Loader)) throw IEInstall("The loader program %s was not found", {Loader});
+        const String Target = AddBackslash(Dir) + "setup.exe";
+        if (!CopyFileA(Loader.c_str(), Target.c_str(), FALSE))
+            throw IEInstall("Cannot copy the loading program from %s to %s", {Loader, Target});
+    } else {
+        if (OnBeforeCopyInstallProgram) OnBeforeCopyInstallProgram(this);
+        ForceDirectories(RemoveBackslash(Dir));
+        const String Target = AddBackslash(Dir) + ExtractFileName(ExeName);
+        if (!CopyFileA(ExeName.c_str(), Target.c_str(), FALSE))
+            throw IEInstall("Cannot copy the installation application from %s to %s", {ExeName, Target});
+        if (OnAfterCopyInstallProgram) OnAfterCopyInstallProgram(this);
+    }
+}
+
+void TCustomInstall::Compress(TCompressOptions Options) {
+    for (int I = 0; InstallFileList && I < InstallFileList->GetCount(); ++I) {
+        InstallFileList->Items(I)->FBuildMark = 0;
+        InstallFileList->Items(I)->FNetMark = 0;
+    }
+    inherited::Compress(Options);
+}
+
+void TCustomInstall::WriteFileList() {
+    const String Folder = AddBackslash(ExtractFilePath(GetArchivePath())) + NetRootFolder();
+    ForceDirectories(RemoveBackslash(Folder));
+    TFileStream Stream(AddBackslash(Folder) + "filelist.lst", fmCreate);
+    std::vector<TCustomInstallFile*> Files;
+    for (int I = 0; InstallFileList && I < InstallFileList->GetCount(); ++I) {
+        TCustomInstallFile* File = InstallFileList->Items(I);
+        if (File->FBuildMark == 1 || File->FBuildMark == 2) Files.push_back(File);
+    }
+    const int32_t Count = static_cast<int32_t>(Files.size());
+    Stream.WriteBuffer(&Count, sizeof Count);
+    for (TCustomInstallFile* File : Files) TCustomInstallFile::WriteFileListRecord(File, Stream);
+}
+
+// ---------------------------------------------------------------------------
+// The build
+void TCustomInstall::Build(const String& ExeName, const String& Dir, bool StandAlone) {
+    if (StandAlone && !FUseLoadingProgram)
+        throw IEInstall(
+            "Cannot build a stand alone executable if the UseLoadingProgram property of the TInstall is set to False");
+    const String SetupExe = AddBackslash(Dir) + "setup.exe";
+    const String Setup1 = AddBackslash(Dir) + "setup.1";
+    const String Files1 = AddBackslash(Dir) + "files.1";
+    PrepareSetupProgram(Dir, ExeName);
+    if (OnBeforeBuildArchives) OnBeforeBuildArchives(this);
+    {
+        TCustomPathSpecifier* SavedType = GetArchiveFileType();
+        const String SavedFile = GetArchiveFile();
+        const bool SavedTypeAssigned = FArchiveFileTypeAssigned;
+        auto Restore = [&] {
+            StoreArchive(SavedType, SavedFile);
+            FArchiveFileTypeAssigned = SavedTypeAssigned;
+        };
+        try {
+            StoreArchive(nullptr, Files1);
+            switch (FDistributeType) {
+                case dtTraditional:
+                    Compress(TCompressOptions{coRelocateArchives, coReserved, coForceNetFilesLocal, coIncludeExcluded});
+                    break;
+                case dtWeb:
+                    Compress(TCompressOptions{coRelocateArchives, coReserved, coForceFilesNet, coIncludeExcluded});
+                    WriteFileList();
+                    break;
+                case dtTraditionalNet:
+                    Compress(TCompressOptions{coRelocateArchives, coReserved, coIncludeExcluded});
+                    WriteFileList();
+                    break;
+            }
+        } catch (...) {
+            Restore();
+            throw;
+        }
+        Restore();
+    }
+    if (OnAfterBuildArchives) OnAfterBuildArchives(this);
+    if (StandAlone)
+        AppendSelfExtractor(SetupExe, Setup1, Files1);
+    else
+        AppendNotSelfExtractRecord(SetupExe);
+    if (FUseLoadingProgram) AppendFileChecksum(SetupExe, "");
+}
+
+void TCustomInstall::BuildFromBuildInf() {
+    try {
+        const String Exe = Application ? Application->GetExeName() : GetModulePath();
+        const String Inf = ExtractFilePath(Exe) + "BUILD.INF";
+        if (!FileExists(Inf))
+            throw IEInstall(
+                "Need to have a BUILD.INF file in this directory with the first line specifying the build directory");
+        TObjectPtr<TStringList> Lines(New<TStringList>());
+        Lines->LoadFromFile(Inf);
+        if (Lines->GetCount() == 0)
+            throw IEInstall("Must be 1 line in BUILD.INF. This line should specify the build directory");
+        Build(Exe, Lines->Get(0), true);
+    } catch (Exception& E) {
+        ShowBare(E);
+    }
+    if (Application) Application->Terminate();
+}

@@ -1,0 +1,347 @@
+// The build of the distributables: the setup checksum, the self-extract
+// record, the lookup of the kit's folder and the whole build into a folder,
+// with its failures, against Wine's registry and files.
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include "Registry.h"
+#include "engine_test_support.h"
+#include "routines_Registry.h"
+#include "uFileCheckSum.h"
+
+using namespace enginetest;
+
+namespace {
+
+String Probe() {
+    String P = LAUNCH_PROBE;
+    if (!P.empty() && P[0] == '/') P = "Z:" + P;
+    for (char& C : P)
+        if (C == '/') C = '\\';
+    return P;
+}
+
+String TempDir(const String& Name) {
+    char T[MAX_PATH];
+    GetTempPathA(MAX_PATH, T);
+    return String(T) + Name;
+}
+
+std::string Bytes(const String& File) {
+    std::ifstream In(File.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+void Write(const String& File, const std::string& Data) {
+    std::ofstream(File.c_str(), std::ios::binary) << Data;
+}
+
+void RemoveTree(const String& Dir) {
+    WIN32_FIND_DATAA F;
+    HANDLE H = FindFirstFileA((Dir + "\\*").c_str(), &F);
+    if (H != INVALID_HANDLE_VALUE) {
+        do {
+            const String N = F.cFileName;
+            if (N == "." || N == "..") continue;
+            if (F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(Dir + "\\" + N);
+            else
+                DeleteFileA((Dir + "\\" + N).c_str());
+        } while (FindNextFileA(H, &F));
+        FindClose(H);
+    }
+    RemoveDirectoryA(Dir.c_str());
+}
+
+int32_t At(const std::string& S, size_t Offset) {
+    int32_t V;
+    std::memcpy(&V, S.data() + Offset, 4);
+    return V;
+}
+
+}  // namespace
+
+// --- the checksum ----------------------------------------------------------
+TEST(SetupChecksum, DigestOfTheFirstSecureHashStandard) {
+    const struct { std::string Text; const char* Digest; } Rows[] = {
+        {"", "F96CEA198AD1DD5617AC084A3D92C6107708C0EF"},
+        {"abc", "0164B8A914CD2A5E74C4F7FF082C4D97F1EDF880"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "D2516EE1ACFA5BAF33DFC1C471E438449EF134C8"},
+        {std::string(1000000, 'a'), "3232AFFA48628A26653B5AAA44541FD90D690603"},
+    };
+    for (const auto& R : Rows) EXPECT_EQ(SHA0Hex(R.Text), R.Digest) << R.Text.size();
+    // pieces of any size give the digest of the whole
+    TSHA0 H;
+    const std::string Text = Rows[2].Text;
+    for (size_t I = 0; I < Text.size(); I += 7) H.Update(Text.data() + I, std::min<size_t>(7, Text.size() - I));
+    TSHA0Digest D;
+    H.Final(D);
+    TSHA0 Again;
+    Again.Update(Text);
+    TSHA0Digest E;
+    Again.Final(E);
+    EXPECT_EQ(D, E);
+    EXPECT_EQ(SHA0Hex(Text), Rows[2].Digest);
+}
+
+TEST(SetupChecksum, FileChecksumIsAppendedAndVerified) {
+    const String File = TempDir("engine_test_build_sum.bin");
+    std::string Data(70000, '\0');
+    for (size_t I = 0; I < Data.size(); ++I) Data[I] = char(I * 31 + 7);
+    Write(File, Data);
+    String Sum;
+    CalcFileChecksum(File, false, Sum);
+    EXPECT_EQ(Sum, SHA0Hex(Data));
+    AppendFileChecksum(File, "");
+    EXPECT_EQ(Bytes(File), Data + Sum);
+    String Check;
+    CalcFileChecksum(File, true, Check);   // a verifier leaves the last 40 bytes out
+    EXPECT_EQ(Check, Sum);
+    AppendFileChecksum(File, std::string(40, 'Z'));   // a given checksum is written as given
+    EXPECT_EQ(Bytes(File), Data + Sum + std::string(40, 'Z'));
+    EXPECT_EQ(MessageOf<Exception>([&] { AppendFileChecksum(File, std::string(39, '0')); }), "Can't calculate Checksum");
+    DeleteFileA(File.c_str());
+    const String Missing = TempDir("engine_test_build_none.bin");
+    EXPECT_EQ(MessageOf<Exception>([&] { CalcFileChecksum(Missing, false, Sum); }),
+              "Can't find file \"" + Missing + "\"!");
+    EXPECT_EQ(MessageOf<Exception>([&] { AppendFileChecksum(Missing, ""); }), "Can't find file \"" + Missing + "\"!");
+}
+
+// --- the self-extract record -------------------------------------------------
+TEST(SelfExtractRecord, PlainRecordAndReadingItBack) {
+    const String File = TempDir("engine_test_build_rec.bin");
+    Write(File, "loader");
+    TCustomInstall::AppendNotSelfExtractRecord(File);
+    const std::string B = Bytes(File);
+    ASSERT_EQ(B.size(), 6u + 56u);
+    EXPECT_EQ(B.substr(6, 16), std::string("\x0eNOTSELFEXTRACT\0", 16));
+    EXPECT_EQ(B.substr(22), std::string(40, '\0'));
+    // the record is read 96 bytes before the end, the signature untested
+    Write(File, std::string(50, 'x') + std::string("\x0eSELFEXTRACTING\0", 16) +
+                    std::string("\x10\0\0\0\x20\0\0\0\x21\0\0\0\x30\0\0\0", 16) + std::string(24, '\0') +
+                    std::string(40, 'C'));
+    TSelfExtractInfo Info;
+    TCustomInstall::ReadSelfExtractInfo(File, Info);
+    EXPECT_EQ(std::string(Info.Signature + 1, 14), "SELFEXTRACTING");
+    EXPECT_EQ(Info.SetupStart, 0x10);
+    EXPECT_EQ(Info.SetupEnd, 0x20);
+    EXPECT_EQ(Info.FilesStart, 0x21);
+    EXPECT_EQ(Info.FilesEnd, 0x30);
+    const String Cannot = "Could not read the extraction info from the archive file %s when trying to find the correct "
+                          "offset into the self extracting file";
+    for (const String& Bad : {TempDir("engine_test_build_none.bin"), File}) {
+        if (Bad == File) Write(File, std::string(95, 'x'));
+        String Expected = Cannot;
+        Expected.replace(Expected.find("%s"), 2, Bad);
+        EXPECT_EQ(MessageOf<IEInstall>([&] { TCustomInstall::ReadSelfExtractInfo(Bad, Info); }), Expected);
+    }
+    DeleteFileA(File.c_str());
+}
+
+// --- the kit's folder ------------------------------------------------------------
+struct KitFolder : ::testing::Test {
+    void SetUp() override {
+        HarnwellInfo::SearchPathKey = "\\Software\\engine_test_build\\Library";
+        HarnwellInfo::RootDirKey = "\\Software\\engine_test_build";
+        Root = TempDir("engine_test_build_root");
+        CreateDirectoryA(Root.c_str(), nullptr);
+        CreateDirectoryA((Root + "\\Kit").c_str(), nullptr);
+        CreateDirectoryA((Root + "\\Empty").c_str(), nullptr);
+        Write(Root + "\\Kit\\H32V52.TXT", "kit");
+        WriteRegistryString(rrLocalMachine, HarnwellInfo::RootDirKey, "RootDir", Root);
+    }
+    void TearDown() override {
+        DeleteRegistryKeyTree(rrCurrentUser, "\\Software\\engine_test_build");
+        DeleteRegistryKeyTree(rrLocalMachine, "\\Software\\engine_test_build");
+        RemoveTree(Root);
+    }
+    void SetSearchPath(const String& Path) {
+        WriteRegistryString(rrCurrentUser, HarnwellInfo::SearchPathKey, "Search Path", Path);
+    }
+    String Root;
+};
+
+TEST_F(KitFolder, FirstEntryWithTheMarkerAfterTheRootMacros) {
+    const struct { String Path; String Folder; } Rows[] = {
+        {Root + "\\Empty;" + Root + "\\Kit\\;" + Root, Root + "\\Kit"},
+        {"$(WBROOT)\\Empty;$(WBROOT)\\Kit", Root + "\\Kit"},
+        {"C:\\nowhere;$(WBR)\\Kit\\", Root + "\\Kit"},
+        {Root + "\\Empty;" + Root, ""},
+    };
+    for (const auto& R : Rows) {
+        SetSearchPath(R.Path);
+        String Folder = "stale";
+        HarnwellInfo::GetKitDirectory(false, Folder);
+        EXPECT_EQ(Folder, R.Folder) << R.Path;
+    }
+    const char* const SMissing = "Cannot find the the Harnwell directory on the VCL library search path";
+    String Folder;
+    EXPECT_EQ(MessageOf<IENoHarnwellPath>([&] { HarnwellInfo::GetKitDirectory(true, Folder); }), SMissing);
+    SetSearchPath("   ");
+    EXPECT_EQ(MessageOf<IENoHarnwellPath>([&] { HarnwellInfo::GetKitDirectory(true, Folder); }), SMissing);
+    HarnwellInfo::GetKitDirectory(false, Folder);
+    EXPECT_EQ(Folder, "");
+}
+
+// --- the build ----------------------------------------------------------------------
+struct BuildTest : InstallOnForm {
+    void SetUp() override {
+        InstallOnForm::SetUp();
+        HarnwellInfo::SearchPathKey = "\\Software\\engine_test_build\\Library";
+        HarnwellInfo::RootDirKey = "\\Software\\engine_test_build";
+        Base = TempDir("engine_test_build");
+        RemoveTree(Base);
+        CreateDirectoryA(Base.c_str(), nullptr);
+        for (const char* D : {"\\Kit", "\\Source", "\\Out"}) CreateDirectoryA((Base + D).c_str(), nullptr);
+        Write(Base + "\\Kit\\H32V52.TXT", "kit");
+        ASSERT_TRUE(CopyFileA(Probe().c_str(), (Base + "\\Kit\\HarnwellLoadProgram.exe").c_str(), FALSE));
+        Write(Base + "\\Source\\product.txt", std::string(5000, 'p') + "product");
+        Write(Base + "\\Source\\License.rtf", "{\\rtf1 licence}");
+        WriteRegistryString(rrCurrentUser, HarnwellInfo::SearchPathKey, "Search Path", Base + "\\Kit");
+    }
+    void TearDown() override {
+        InstallOnForm::TearDown();
+        DeleteRegistryKeyTree(rrCurrentUser, "\\Software\\engine_test_build");
+        RemoveTree(Base);
+    }
+    void LoadProject(bool WithFile, const String& More = "") {
+        Load("    PresetupFiles.Strings = (\n      '" + Base + "\\Source\\License.rtf')\n" + More,
+             WithFile ? "  object Product: TInstallFile\n    Container = Install1\n    FileName = 'product.txt'\n"
+                        "    ArchiveFileType = psContainerArchiveFile\n"
+                        "    IncludeFromDir = '" + Base + "\\Source'\n    UniqueID = 3\n  end\n"
+                      : "");
+    }
+    int EntriesOf(const String& Archive, std::vector<String>* Names = nullptr) {
+        TObjectPtr<THnwlCompress> Own(New<THnwlCompress>(nullptr));
+        THnwlCompress* K = Own.get();
+        K->SetCompressedFile(Archive);
+        const int N = K->GetFileCount();
+        for (int I = 0; Names && I < N; ++I) {
+            TlzhFileStats S;
+            K->GetFileStats(I, S);
+            Names->push_back(S.FileName);
+        }
+        return N;
+    }
+    String Base;
+};
+
+TEST_F(BuildTest, SelfExtractingSetupJoinsLoaderArchivesRecordAndChecksum) {
+    LoadProject(true);
+    TInstall* I = Install();
+    TCustomPathSpecifier* Type = I->GetArchiveFileType();
+    const String Out = Base + "\\Out";
+    std::vector<String> Events;
+    I->OnBeforeBuildArchives = [&](TObject*) { Events.push_back("archives"); };
+    I->OnAfterCreateSelfExtractor = [&](TObject*) { Events.push_back("self-extractor"); };
+    I->Build(Probe(), Out, true);
+    EXPECT_EQ(Events, (std::vector<String>{"archives", "self-extractor"}));
+    EXPECT_EQ(I->GetArchiveFileType(), Type);   // the install's archive is back
+    EXPECT_EQ(I->GetArchiveFile(), "");
+
+    const std::string Loader = Bytes(Probe()), Setup1 = Bytes(Out + "\\setup.1"), Files1 = Bytes(Out + "\\files.1");
+    const std::string Exe = Bytes(Out + "\\setup.exe");
+    ASSERT_FALSE(Setup1.empty());
+    ASSERT_FALSE(Files1.empty());
+    ASSERT_EQ(Exe.size(), Loader.size() + Setup1.size() + Files1.size() + 96);
+    EXPECT_EQ(Exe.substr(0, Loader.size()), Loader);
+    EXPECT_EQ(Exe.substr(Loader.size(), Setup1.size()), Setup1);
+    EXPECT_EQ(Exe.substr(Loader.size() + Setup1.size(), Files1.size()), Files1);
+    TSelfExtractInfo Info;
+    TCustomInstall::ReadSelfExtractInfo(Out + "\\setup.exe", Info);
+    EXPECT_EQ(std::string(Info.Signature, 16), std::string("\x0eSELFEXTRACTING\0", 16));
+    EXPECT_EQ(Info.SetupStart, int32_t(Loader.size()));
+    EXPECT_EQ(Info.SetupEnd + 1, Info.FilesStart);
+    EXPECT_EQ(Info.FilesEnd, int32_t(Exe.size()) - 97);
+    EXPECT_EQ(Exe.substr(Exe.size() - 96 + 32, 24), std::string(24, '\0'));
+    EXPECT_EQ(Exe.substr(Exe.size() - 40), SHA0Hex(Exe.substr(0, Exe.size() - 40)));
+
+    std::vector<String> Names;
+    EXPECT_EQ(EntriesOf(Out + "\\setup.1", &Names), 2);
+   // the install program, then the presetup file
+    ASSERT_EQ(Names.size(), 2u);
+    EXPECT_TRUE(SameText(ExtractFileName(Names[0]), "launch_probe.exe")) << Names[0];
+    EXPECT_TRUE(SameText(ExtractFileName(Names[1]), "License.rtf")) << Names[1];
+    EXPECT_EQ(EntriesOf(Out + "\\files.1"), 1);
+
+    // built again into the same folder: the same layout, not a longer one
+    I->Build(Probe(), Out, true);
+    EXPECT_EQ(Bytes(Out + "\\setup.exe").size(), Exe.size());
+}
+
+TEST_F(BuildTest, WithoutProductFilesTheRecordHasNoFilesPart) {
+    LoadProject(false);
+    const String Out = Base + "\\Out";
+    Install()->Build(Probe(), Out, true);
+    const std::string Exe = Bytes(Out + "\\setup.exe"), Setup1 = Bytes(Out + "\\setup.1");
+    ASSERT_FALSE(FileExists(Out + "\\files.1"));
+    ASSERT_EQ(Exe.size(), Bytes(Probe()).size() + Setup1.size() + 96);
+    EXPECT_EQ(At(Exe, Exe.size() - 96 + 24), 0);
+    EXPECT_EQ(At(Exe, Exe.size() - 96 + 28), 0);
+    EXPECT_EQ(At(Exe, Exe.size() - 96 + 20), int32_t(Exe.size()) - 97);
+}
+
+TEST_F(BuildTest, FailuresNameTheMissingPiece) {
+    const String Out = Base + "\\Out";
+    const String Loader = Base + "\\Kit\\HarnwellLoadProgram.exe";
+    const struct Row {
+        std::function<void()> Before;
+        String Exe;
+        String Message;
+    } Rows[] = {
+        {[&] { Install()->SetUseLoadingProgram(false); }, Probe(),
+         "Cannot build a stand alone executable if the UseLoadingProgram property of the TInstall is set to False"},
+        {[] {}, "  ", "Cannot create setup file. Executable is blank"},
+        {[] {}, Base + "\\none.exe", "TInstall: Cannot find the executable file " + Base + "\\none.exe"},
+        {[&] { WriteRegistryString(rrCurrentUser, HarnwellInfo::SearchPathKey, "Search Path", Base); }, Probe(),
+         "The HKEY_LOCAL_MACHINE | \\Software\\QORN\\H32V52 key in the registry is either missing or points to an "
+         "invalid OBX directory"},
+        {[&] {
+             WriteRegistryString(rrCurrentUser, HarnwellInfo::SearchPathKey, "Search Path", Base + "\\Kit");
+             DeleteFileA(Loader.c_str());
+         },
+         Probe(), "The loader program " + Loader + " was not found"},
+    };
+    for (const Row& R : Rows) {
+        Renew();
+        LoadProject(true);
+        R.Before();
+        EXPECT_EQ(MessageOf<IException>([&] { Install()->Build(R.Exe, Out, true); }), R.Message) << R.Message;
+        EXPECT_FALSE(FileExists(Out + "\\setup.exe")) << R.Message;
+    }
+}
+
+TEST_F(BuildTest, BuildRoadReadsBuildInfAndEnds) {
+    const String Inf = ExtractFilePath(Application->GetExeName()) + "BUILD.INF";
+    DeleteFileA(Inf.c_str());
+    const struct { const char* Contents; const char* Box; } Rows[] = {
+        {nullptr, "Need to have a BUILD.INF file in this directory with the first line specifying the build directory"},
+        {"", "Must be 1 line in BUILD.INF. This line should specify the build directory"},
+    };
+    for (const auto& R : Rows) {
+        if (R.Contents) Write(Inf, R.Contents);
+        CommandLine = "setup.exe -f -b";   // the build comes first
+        Renew();
+        BoxAnswerer Boxes;
+        Load();
+        EXPECT_EQ(Boxes.Texts(), std::vector<String>{R.Box});
+        EXPECT_TRUE(QuitPending());
+        DropQuit();
+        DeleteFileA(Inf.c_str());
+    }
+    // a build folder from BUILD.INF: the program itself goes into setup.1
+    Write(Inf, Base + "\\Out\r\nignored\r\n");
+    CommandLine = "setup.exe -b";
+    Renew();
+    {
+        BoxAnswerer Boxes;
+        Load();
+        EXPECT_EQ(Boxes.Texts(), std::vector<String>{});
+    }
+    DeleteFileA(Inf.c_str());
+    EXPECT_TRUE(QuitPending());
+    std::vector<String> Names;
+    EXPECT_EQ(EntriesOf(Base + "\\Out\\setup.1", &Names), 1);
+    EXPECT_TRUE(FileExists(Base + "\\Out\\setup.exe"));
+}
