@@ -517,7 +517,7 @@ public:
         try {
             Root->SetComponentStateItem(csLoading, true);
             Root->SetComponentStateItem(csReading, true);
-            if (!Top.Name.empty() && Top.Name != Root->GetName()) NameComponent(Root, Top.Name, Top.Line);
+            if (!Top.Name.empty() && Top.Name != Root->GetName()) NameComponent(Root, RootName(Top.Name), Top.Line);
             ReadProps(Root, Top.Props);
             for (const TStoredObject& Child : Top.Children) ReadObject(Child, Root);
             FixReferences();
@@ -541,6 +541,20 @@ public:
     }
 
 private:
+    // A form read while another instance of it lives under the same owner
+    // (a fresh copy of a form that was closed, not freed) takes the first
+    // free name of Name_1, Name_2, ...
+    String RootName(const String& Name) const {
+        TComponent* Owner = Root->GetOwner();
+        if (!Owner || Root->IsDesigning()) return Name;
+        String Candidate = Name;
+        for (int N = 1;; ++N) {
+            TComponent* Other = Owner->FindComponent(Candidate);
+            if (!Other || Other == Root) return Candidate;
+            Candidate = Name + "_" + std::to_string(N);
+        }
+    }
+
     struct TFixup {
         TObject* Instance;
         const TPropInfo* Prop;

@@ -7,6 +7,7 @@
 #include "cmp_TInstall.h"
 #include "cmp_TNetInstallLocation.h"
 #include "dlgcmp_TBaseDlg.h"
+#include "StoredForm.h"
 #include "exceptions_Harnwell.h"
 #include "wizard_test_pages.h"
 
@@ -104,6 +105,16 @@ public:
     bool Showable = true;
 };
 
+// A progress form read from a stored form, as the project's forms are.
+class TStoredCopyForm : public TBaseDuringCopyForm {
+    KIT_CLASS(TStoredCopyForm, TBaseDuringCopyForm)
+public:
+    explicit TStoredCopyForm(TComponent* AOwner) : TBaseDuringCopyForm(AOwner) {
+        ReadRootComponent(this, "object StoredCopyForm: TStoredCopyForm\n  Caption = 'Copying'\nend\n");
+        SetDM(FindDialogManager(dmDuringCopyFiles));
+    }
+};
+
 TModalResult DialogAnswer = mrOk;
 void CALLBACK AnswerTheDialogPage(HWND, UINT, UINT_PTR, DWORD) {
     for (int I = 0; I < Screen->GetFormCount(); ++I)
@@ -127,6 +138,7 @@ void CALLBACK PressNextOnTheWizard(HWND, UINT, UINT_PTR, DWORD) {
 KIT_REGISTER_CLASS(TRecordingManager) {}
 KIT_REGISTER_CLASS(TTestDiskForm) {}
 KIT_REGISTER_CLASS(TTestDialog) {}
+KIT_REGISTER_CLASS(TStoredCopyForm) {}
 
 TEST(FormRegistries, ExistFromStartUpAndKeepRegistrationOrder) {
     ASSERT_NE(BIFList, nullptr);
@@ -462,4 +474,22 @@ TEST_F(WizardTest, DialogComponentsSupplyPagesAndShowTheirOwnForm) {
     Dialog->Free();
     EXPECT_EQ(Other->DialogCount(), 0);
     Registered.back()->Dialog = nullptr;
+}
+
+TEST_F(WizardTest, EveryOperationOpensAFreshStoredProgressForm) {
+    Manager(dmDuringCopyFiles);
+    RegisteredCopy.push_back(RegisterDuringCopyForm(TStoredCopyForm::StaticClass(), nullptr, 0));
+    TObjectPtr<TFileStatusParameter> F(New<TFileStatusParameter>());
+    std::vector<TComponent*> Opened;
+    for (int Run = 0; Run < 3; ++Run) {
+        Install->Broadcast(Install, scFileStatus, F.get());
+        Install->Broadcast(Install, scOperationFinished, nullptr);
+    }
+    for (int I = 0; I < Application->GetComponentCount(); ++I)
+        if (dynamic_cast<TStoredCopyForm*>(Application->GetComponent(I))) Opened.push_back(Application->GetComponent(I));
+    ASSERT_EQ(Opened.size(), 3u);   // the closed ones stay with the application
+    EXPECT_EQ(Opened[0]->GetName(), "StoredCopyForm");
+    EXPECT_EQ(Opened[1]->GetName(), "StoredCopyForm_1");
+    EXPECT_EQ(Opened[2]->GetName(), "StoredCopyForm_2");
+    for (TComponent* C : Opened) C->Free();
 }
