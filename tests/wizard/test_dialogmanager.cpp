@@ -493,3 +493,14 @@ TEST_F(WizardTest, EveryOperationOpensAFreshStoredProgressForm) {
     EXPECT_EQ(Opened[2]->GetName(), "StoredCopyForm_2");
     for (TComponent* C : Opened) C->Free();
 }
+
+TEST_F(WizardTest, AFirstPageThatCannotBePreparedEndsTheWizardWithItsError) {
+    Manager(dmAfterBadInstall);
+    TestPages[0] = {dmAfterBadInstall, 10, false, false, true};
+    Register(TTestPageA::StaticClass());
+    const int FormsBefore = Screen->GetFormCount();
+    EXPECT_EQ(MessageOf([&] { Install->Broadcast(Install, scAfterBadInstall, nullptr); }),
+              "The page cannot be prepared");
+    EXPECT_EQ(Screen->GetFormCount(), FormsBefore);
+    EXPECT_EQ(CurrentDialogManager, nullptr);
+}

@@ -224,3 +224,25 @@ TEST_F(WindowTest, APageOutsideAWizardIsAnOrdinaryForm) {
     Page->Free();
     EXPECT_EQ(WizardFormList->IndexOf(Page), -1);
 }
+
+TEST_F(WindowTest, PagesTakeTheTranslatorsEnglishFontRules) {
+    TTranslator* Translator = New<TTranslator>(Form);   // holds no text for any language
+    ASSERT_EQ(GlobalTranslator, Translator);
+    Pages({{1, false}});
+    Build();
+    TBaseInstallForm* Page = Window->Pages(0);
+    EXPECT_EQ(Page->GetFont()->GetCharset(), 0);
+    Page->GetFont()->SetName("Courier New");
+    Page->GetFont()->SetSize(6);
+    Page->SetCaption("Untranslated");
+    Page->Translate();
+    EXPECT_EQ(Page->GetFont()->GetName(), "Arial");
+    EXPECT_GE(Page->GetFont()->GetSize(), 8);
+    EXPECT_EQ(Page->GetCaption(), "Untranslated");   // no text to put in its place
+    Page->ApplyLanguageFonts = false;
+    Page->GetFont()->SetName("Courier New");
+    Page->Translate();
+    EXPECT_EQ(Page->GetFont()->GetName(), "Courier New");
+    Translator->Free();
+    EXPECT_EQ(GlobalTranslator, nullptr);
+}

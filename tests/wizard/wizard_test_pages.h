@@ -12,6 +12,7 @@ struct TTestPageSettings {
     int Order = 0;
     bool Skip = false;
     bool CancelOnPrepare = false;   // the page presses Cancel as soon as it shows
+    bool FailOnPrepare = false;     // PreparePage raises
 };
 
 inline TTestPageSettings TestPages[4];
@@ -27,6 +28,7 @@ public:
     }
     void PreparePage() override {
         PrepareLog.push_back(std::string(1, char('A' + N)));
+        if (TestPages[N].FailOnPrepare) throw Exception("The page cannot be prepared");
         if (TestPages[N].CancelOnPrepare) CancelWizard();
     }
     bool SkipPage() override { return TestPages[N].Skip; }
