@@ -708,7 +708,7 @@ void THnwlCompress::Extract() {
                 InflateEntry();
                 FStats.Done = true;
                 FireStatus(OnStatus);
-                if (DestFile->GetSize() != H.FileSize)
+                if (FileSizeOf(TargetStream->GetHandle()) != H.FileSize)
                     throw EHnwlCompress(
                         "The decompressed file's size does not match with the actual size of the file.  The file is %s",
                         {FCurrentHeader->FileName()});

@@ -15,3 +15,5 @@ struct TFileStamp {
 
 // False when the handle cannot tell.
 bool GetFileStamp(THandle Handle, TFileStamp& Stamp);
+// The size of an open file, asked at once (not by seeking); -1 on failure.
+int64_t FileSizeOf(THandle Handle);
