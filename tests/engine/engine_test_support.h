@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,12 +51,55 @@ inline String SpecifierObjects() {
     return S;
 }
 
+// The launcher tests' probe program as Windows names it.
+inline String Probe() {
+    String P = LAUNCH_PROBE;
+    if (!P.empty() && P[0] == '/') P = "Z:" + P;
+    for (char& C : P)
+        if (C == '/') C = '\\';
+    return P;
+}
+
+inline String TempDir(const String& Name) {
+    char T[MAX_PATH];
+    GetTempPathA(MAX_PATH, T);
+    return String(T) + Name;
+}
+
+inline std::string Bytes(const String& File) {
+    std::ifstream In(File.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+inline void Write(const String& File, const std::string& Data) {
+    std::ofstream(File.c_str(), std::ios::binary) << Data;
+}
+
+inline void RemoveTree(const String& Dir) {
+    WIN32_FIND_DATAA F;
+    HANDLE H = FindFirstFileA((Dir + "\\*").c_str(), &F);
+    if (H != INVALID_HANDLE_VALUE) {
+        do {
+            const String N = F.cFileName;
+            if (N == "." || N == "..") continue;
+            if (F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(Dir + "\\" + N);
+            else
+                DeleteFileA((Dir + "\\" + N).c_str());
+        } while (FindNextFileA(H, &F));
+        FindClose(H);
+    }
+    RemoveDirectoryA(Dir.c_str());
+}
+
 // Answers every message box of this process while it lives: the texts are
 // kept in order, and each box gets the next answer of the list (IDOK once
 // the list is used up).
 class BoxAnswerer {
 public:
-    explicit BoxAnswerer(std::vector<int> Answers = {}) : FAnswers(std::move(Answers)) {
+    // Before, when given, sees each box's text before it is answered.
+    explicit BoxAnswerer(std::vector<int> Answers = {}, std::function<void(const String&)> Before = nullptr)
+        : FAnswers(std::move(Answers)), FBefore(std::move(Before)) {
         FThread = std::thread([this] { Run(); });
     }
     ~BoxAnswerer() {
@@ -87,6 +133,7 @@ private:
             }
             char Text[2048] = {};
             GetDlgItemTextA(Box, 0xFFFF, Text, sizeof Text);
+            if (FBefore) FBefore(Text);
             int Answer = IDOK;
             {
                 std::lock_guard<std::mutex> L(FLock);
@@ -98,6 +145,7 @@ private:
         }
     }
     std::vector<int> FAnswers;
+    std::function<void(const String&)> FBefore;
     size_t FNext = 0;
     std::vector<String> FTexts;
     std::mutex FLock;

@@ -14,46 +14,6 @@ using namespace enginetest;
 
 namespace {
 
-String Probe() {
-    String P = LAUNCH_PROBE;
-    if (!P.empty() && P[0] == '/') P = "Z:" + P;
-    for (char& C : P)
-        if (C == '/') C = '\\';
-    return P;
-}
-
-String TempDir(const String& Name) {
-    char T[MAX_PATH];
-    GetTempPathA(MAX_PATH, T);
-    return String(T) + Name;
-}
-
-std::string Bytes(const String& File) {
-    std::ifstream In(File.c_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), {});
-}
-
-void Write(const String& File, const std::string& Data) {
-    std::ofstream(File.c_str(), std::ios::binary) << Data;
-}
-
-void RemoveTree(const String& Dir) {
-    WIN32_FIND_DATAA F;
-    HANDLE H = FindFirstFileA((Dir + "\\*").c_str(), &F);
-    if (H != INVALID_HANDLE_VALUE) {
-        do {
-            const String N = F.cFileName;
-            if (N == "." || N == "..") continue;
-            if (F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(Dir + "\\" + N);
-            else
-                DeleteFileA((Dir + "\\" + N).c_str());
-        } while (FindNextFileA(H, &F));
-        FindClose(H);
-    }
-    RemoveDirectoryA(Dir.c_str());
-}
-
 int32_t At(const std::string& S, size_t Offset) {
     int32_t V;
     std::memcpy(&V, S.data() + Offset, 4);

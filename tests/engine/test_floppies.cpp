@@ -1,0 +1,187 @@
+// The transfer of a self-extracting setup to floppies in drive A:. Drive A:
+// is a set of small tmpfs disks that the test fixture mounts (root only)
+// and points the drive at, changed on the test's request.
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include "Registry.h"
+#include "engine_test_support.h"
+#include "routines_Registry.h"
+
+using namespace enginetest;
+
+namespace {
+
+const char* const SSorry =
+    "Sorry... You can only transfer this installation to floppies through the self-extracting file. Usage example: "
+    "setup.exe *TODISK";
+
+String FloppyRoot() {
+    const char* Root = std::getenv("ENGINE_FLOPPY");
+    if (!Root) return String();
+    String R = String("Z:") + Root;
+    for (char& C : R)
+        if (C == '/') C = '\\';
+    return FileExists(R + "\\ready") ? R : String();
+}
+
+String Disk(int N) { return FloppyRoot() + "\\d" + IntToStr(N); }
+
+// Puts disk N into drive A: and waits until it is there.
+bool InsertDisk(int N) {
+    const String Want = FloppyRoot() + "\\want";
+    Write(Want, std::to_string(N));
+    for (int I = 0; I < 200 && FileExists(Want); ++I) Sleep(25);
+    return !FileExists(Want);
+}
+
+void EmptyDisk(int N) {
+    WIN32_FIND_DATAA F;
+    HANDLE H = FindFirstFileA((Disk(N) + "\\*").c_str(), &F);
+    if (H == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!(F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((Disk(N) + "\\" + F.cFileName).c_str());
+    } while (FindNextFileA(H, &F));
+    FindClose(H);
+}
+
+int64_t FreeOnDisk(int N) {
+    ULARGE_INTEGER Free, Total, TotalFree;
+    GetDiskFreeSpaceExA((Disk(N) + "\\").c_str(), &Free, &Total, &TotalFree);
+    return int64_t(Free.QuadPart);
+}
+
+struct FloppyTest : InstallOnForm {
+    void SetUp() override {
+        InstallOnForm::SetUp();
+        HarnwellInfo::SearchPathKey = "\\Software\\engine_test_floppies\\Library";
+        Base = TempDir("engine_test_floppies");
+        RemoveTree(Base);
+        CreateDirectoryA(Base.c_str(), nullptr);
+        for (const char* D : {"\\Kit", "\\Source", "\\Out"}) CreateDirectoryA((Base + D).c_str(), nullptr);
+        if (!FloppyRoot().empty()) {
+            for (int N = 1; N <= 3; ++N) EmptyDisk(N);
+            InsertDisk(1);
+        }
+    }
+    void TearDown() override {
+        InstallOnForm::TearDown();
+        DeleteRegistryKeyTree(rrCurrentUser, "\\Software\\engine_test_floppies");
+        RemoveTree(Base);
+        if (!FloppyRoot().empty()) {
+            for (int N = 1; N <= 3; ++N) EmptyDisk(N);
+            InsertDisk(1);
+        }
+    }
+    // A self-extracting setup whose product file takes about ProductSize
+    // bytes in its archive, built into Out.
+    void BuildSetup(size_t ProductSize) {
+        Write(Base + "\\Kit\\H32V52.TXT", "kit");
+        ASSERT_TRUE(CopyFileA(Probe().c_str(), (Base + "\\Kit\\HarnwellLoadProgram.exe").c_str(), FALSE));
+        std::mt19937 Random(7);
+        std::string Product(ProductSize, '\0');
+        for (char& C : Product) C = char(Random());
+        Write(Base + "\\Source\\product.bin", Product);
+        WriteRegistryString(rrCurrentUser, HarnwellInfo::SearchPathKey, "Search Path", Base + "\\Kit");
+        Load("", "  object Product: TInstallFile\n    Container = Install1\n    FileName = 'product.bin'\n"
+                 "    ArchiveFileType = psContainerArchiveFile\n    IncludeFromDir = '" + Base + "\\Source'\n"
+                 "    UniqueID = 4\n  end\n");
+        Install()->Build(Probe(), Base + "\\Out", true);
+        Renew();
+    }
+    // Runs the floppy road from the built setup; each disk prompt is
+    // answered by putting the asked disk in. The texts of the boxes shown.
+    std::vector<String> Transfer() {
+        CommandLine = "setup.exe -f -eSetup.exe \"-s" + Base + "\\Out\"";
+        BoxAnswerer Boxes({}, [](const String& Text) {
+            int N = 0;
+            if (std::sscanf(Text.c_str(), "Please insert disk %d", &N) == 1) InsertDisk(N);
+        });
+        Load();
+        return Boxes.Texts();
+    }
+    String Base;
+};
+
+}  // namespace
+
+TEST_F(FloppyTest, WithoutTheSelfExtractingSetupNothingIsWritten) {
+    for (const char* Line : {"setup.exe -f", "setup.exe -r -f"}) {
+        CommandLine = Line;
+        Renew();
+        std::vector<String> Texts;
+        {
+            BoxAnswerer Boxes;
+            Load();
+            Texts = Boxes.Texts();
+        }
+        EXPECT_EQ(Texts, std::vector<String>{SSorry}) << Line;
+        EXPECT_TRUE(QuitPending()) << Line;
+        DropQuit();
+        if (!FloppyRoot().empty()) EXPECT_FALSE(FileExists(Disk(1) + "\\setup.exe"));
+    }
+}
+
+TEST_F(FloppyTest, SetupGoesOntoAsManyDisksAsItNeeds) {
+    if (FloppyRoot().empty()) GTEST_SKIP() << "drive A: with small disks needs root (tmpfs)";
+    BuildSetup(3000 * 1024);
+    const std::string Exe = Bytes(Base + "\\Out\\setup.exe");
+    TSelfExtractInfo Info;
+    TCustomInstall::ReadSelfExtractInfo(Base + "\\Out\\setup.exe", Info);
+    const std::vector<String> Texts = Transfer();
+    EXPECT_EQ(Texts, (std::vector<String>{"Please insert disk 2", "Please insert disk 3", "Please insert disk 1"}));
+    EXPECT_TRUE(QuitPending());
+    // disk 1: the loader with a plain record, setup.1, and the first volume
+    const std::string Loader = Bytes(Disk(1) + "\\setup.exe");
+    ASSERT_EQ(Loader.size(), size_t(Info.SetupStart) + 56);
+    EXPECT_EQ(Loader.substr(0, Info.SetupStart), Exe.substr(0, Info.SetupStart));
+    EXPECT_EQ(Loader.substr(Info.SetupStart, 16), std::string("\x0eNOTSELFEXTRACT\0", 16));
+    EXPECT_EQ(Bytes(Disk(1) + "\\setup.1"), Exe.substr(Info.SetupStart, Info.SetupEnd - Info.SetupStart + 1));
+    for (int N = 1; N <= 3; ++N) EXPECT_TRUE(FileExists(Disk(N) + "\\files." + IntToStr(N))) << N;
+    // the volumes hold the whole product again
+    size_t Total = 0;
+    for (int N = 1; N <= 3; ++N) Total += Bytes(Disk(N) + "\\files." + IntToStr(N)).size();
+    EXPECT_GE(Total, size_t(Info.FilesEnd - Info.FilesStart + 1) - 4096);
+}
+
+TEST_F(FloppyTest, CancelAtADiskPromptEndsTheTransfer) {
+    if (FloppyRoot().empty()) GTEST_SKIP() << "drive A: with small disks needs root (tmpfs)";
+    BuildSetup(2000 * 1024);
+    CommandLine = "setup.exe -f -eSetup.exe \"-s" + Base + "\\Out\"";
+    std::vector<String> Texts;
+    {
+        BoxAnswerer Boxes({IDCANCEL});
+        Load();
+        Texts = Boxes.Texts();
+    }
+    EXPECT_EQ(Texts, (std::vector<String>{"Please insert disk 2", "Aborted by user"}));
+    EXPECT_TRUE(QuitPending());
+    EXPECT_TRUE(FileExists(Disk(1) + "\\setup.1"));   // what was written stays
+}
+
+TEST_F(FloppyTest, AFullDiskIsReportedForTheLoaderAndForSetup1) {
+    if (FloppyRoot().empty()) GTEST_SKIP() << "drive A: with small disks needs root (tmpfs)";
+    BuildSetup(100 * 1024);
+    TSelfExtractInfo Info;
+    TCustomInstall::ReadSelfExtractInfo(Base + "\\Out\\setup.exe", Info);
+    const struct { int64_t Leave; const char* Box; } Rows[] = {
+        {Info.SetupStart / 2, "Cannot create setup.exe on the A drive. Probably not enough room"},
+        {Info.SetupStart + 56 + 8192 + (Info.SetupEnd - Info.SetupStart) / 2,
+         "Cannot create setup.1 on the A drive. Probably not enough room"},
+    };
+    for (const auto& R : Rows) {
+        EmptyDisk(1);
+        Write(Disk(1) + "\\filler", std::string(size_t(std::max<int64_t>(0, FreeOnDisk(1) - R.Leave)), 'f'));
+        CommandLine = "setup.exe -f -eSetup.exe \"-s" + Base + "\\Out\"";
+        Renew();
+        std::vector<String> Texts;
+        {
+            BoxAnswerer Boxes;
+            Load();
+            Texts = Boxes.Texts();
+        }
+        EXPECT_EQ(Texts, std::vector<String>{R.Box}) << R.Box;
+        EXPECT_TRUE(QuitPending());
+        DropQuit();
+    }
+}
