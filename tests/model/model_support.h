@@ -79,11 +79,15 @@ public:
     explicit TInstallBde(TComponent* AOwner, int AType = 9000) : TProbe(AOwner, AType) {}
 };
 
-// Records the install objects' file events.
+// Records the install objects' file events. It has no archive: its own
+// install step copies nothing (it is only the base step of an install
+// object), and its information is what the test sets.
 class TRecordingFile : public TInstallFile {
     KIT_CLASS(TRecordingFile, TInstallFile)
 public:
     using TInstallFile::TInstallFile;
+    void InstallObjects() override { TInstallContainer::InstallObjects(); }
+    void ReadInfoFromArchive() override {}
     void StatusNotify(TObject* Sender, int Code, TObject* PO) override {
         Log().push_back(GetName() + " " + std::to_string(Code));
     }

@@ -389,6 +389,12 @@ TEST_F(Project, UndownloadedNetFilesAreThoseWithoutALocationOfTheirOwn) {
 }
 
 TEST_F(Project, SettingTheStateRunsTheOperationAndReadsNoneAfterwards) {
+    // The stored project's archive is not there: in a web distribution
+    // nothing is read from an archive not yet downloaded, and the files skip
+    // their copy.
+    Install->Distribute = dtWeb;
+    for (int I = 0; I < Directory->FileCount(); ++I)
+        Directory->Files(I)->OnBeforeInstall = [](TCustomInstallFile*) { throw EAbort(); };
     Directory->SetState(ifsInstall);
     EXPECT_TRUE(Directory->FDone);
     EXPECT_TRUE(Find<TInstallFile>(Root, "InstallFile2")->FDone);
