@@ -91,6 +91,8 @@ void CalcDialogPlacement(THarnwellDialogPosition Position, int LeftOffset, int T
     }
 }
 
+int DialogCaptionHeight() { return GetSystemMetrics(SM_CYCAPTION); }
+
 // ---------------------------------------------------------------------------
 TBaseFormContainer::TBaseFormContainer(TComponent* AOwner) : TForm(AOwner) {
     ReadRootComponent(this, kBaseFormContainerForm);
@@ -239,7 +241,7 @@ void TBaseFormContainer::TabsChange(TObject*) {
 void TBaseFormContainer::PlaceForm(THarnwellDialogPosition Position, int LeftOffset, int TopOffset) {
     int L = 0, T = 0;
     CalcDialogPlacement(Position, LeftOffset, TopOffset, GetWidth(), GetHeight(), GetSystemMetrics(SM_CXSCREEN),
-                        GetSystemMetrics(SM_CYSCREEN), GetSystemMetrics(SM_CYCAPTION), false, L, T);
+                        GetSystemMetrics(SM_CYSCREEN), DialogCaptionHeight(), false, L, T);
     SetBounds(L, T, GetWidth(), GetHeight());
 }
 

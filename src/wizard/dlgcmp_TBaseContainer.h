@@ -23,6 +23,9 @@ KIT_ENUM(THarnwellDialogPosition, hdpCenterLeft, hdpCenter, hdpCenterRight, hdpB
 void CalcDialogPlacement(THarnwellDialogPosition Position, int LeftOffset, int TopOffset, int W, int H, int SW,
                          int SH, int CH, bool RoundHalves, int& Left, int& Top);
 
+// The height of a window caption on this system.
+int DialogCaptionHeight();
+
 class TBaseFormContainer : public TForm {
     KIT_CLASS(TBaseFormContainer, TForm)
 public:

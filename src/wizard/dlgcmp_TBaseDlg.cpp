@@ -538,7 +538,7 @@ void TCustomBaseInstallDlg::CalcPlacement(int ScreenHeight, int ScreenWidth, int
     AWidth = Width;
     AHeight = Height;
     CalcDialogPlacement(Position, RelativeLeftOffset, RelativeTopOffset, Width, Height, ScreenWidth, ScreenHeight,
-                        0, true, ALeft, ATop);
+                        DialogCaptionHeight(), true, ALeft, ATop);
 }
 
 void TCustomBaseInstallDlg::PlaceForm() {

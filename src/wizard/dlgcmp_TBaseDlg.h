@@ -255,7 +255,8 @@ public:
     virtual TFormClass DialogClass() = 0;
     virtual bool CanShow() { return true; }
     // The placement of Position and the offsets for a Width x Height window
-    // on a screen of ScreenWidth x ScreenHeight, halves rounded to even.
+    // on a screen of ScreenWidth x ScreenHeight (the wizard window's table),
+    // halves rounded to even.
     void CalcPlacement(int ScreenHeight, int ScreenWidth, int& ALeft, int& ATop, int& AWidth, int& AHeight);
     void PlaceForm();
 

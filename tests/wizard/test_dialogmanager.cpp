@@ -469,6 +469,17 @@ TEST_F(WizardTest, DialogComponentsSupplyPagesAndShowTheirOwnForm) {
     Dialog->SetDialogManager(Other);
     EXPECT_EQ(M->DialogCount(), 0);
     EXPECT_EQ(Other->DialogCount(), 1);
+    // Placement: the wizard window's table with the halves rounded to even.
+    Dialog->Width = 477;
+    Dialog->Height = 395;
+    int L, T, W2, H2;
+    Dialog->CalcPlacement(768, 1024, L, T, W2, H2);
+    EXPECT_EQ(std::vector<int>({L, T, W2, H2}), std::vector<int>({274, 186, 477, 395}));
+    Dialog->Position = hdpBottomRight;
+    Dialog->RelativeLeftOffset = Dialog->RelativeTopOffset = 10;
+    Dialog->CalcPlacement(768, 1024, L, T, W2, H2);
+    EXPECT_EQ(L, 537);
+    EXPECT_EQ(T, 768 - GetSystemMetrics(SM_CYCAPTION) - 395 - 10);
     Dialog->OnBeforeExecute = [&](TObject*) { throw EAbort("silent"); };
     EXPECT_FALSE(Dialog->Execute());
     Dialog->Free();
