@@ -515,3 +515,29 @@ TEST_F(WizardTest, AFirstPageThatCannotBePreparedEndsTheWizardWithItsError) {
     EXPECT_EQ(Screen->GetFormCount(), FormsBefore);
     EXPECT_EQ(CurrentDialogManager, nullptr);
 }
+
+TEST(DialogManagerStoredForm, SettingsAndContainerAreReadFromTheStoredForm) {
+    TForm* Form = New<TForm>(Application);
+    ReadRootComponent(Form,
+                      "object StoredManagerForm: TForm\n"
+                      "  object Group1: TInstallGroup\n  end\n"
+                      "  object Manager1: TDialogManager\n"
+                      "    Container = Group1\n    Height = 400\n    ManagerType = dmReboot\n"
+                      "    Position = hdpTopRight\n    RelativeLeftOffset = -4\n    RelativeTopOffset = 6\n"
+                      "    Width = 500\n  end\n"
+                      "  object Manager2: TDialogManager\n"
+                      "    Container = Group1\n    RelativeLeftOffset = 0\n    RelativeTopOffset = 0\n  end\n"
+                      "end\n");
+    auto* Group = dynamic_cast<TInstallGroup*>(Form->FindComponent("Group1"));
+    auto* M = dynamic_cast<TDialogManager*>(Form->FindComponent("Manager1"));
+    auto* D = dynamic_cast<TDialogManager*>(Form->FindComponent("Manager2"));
+    ASSERT_TRUE(Group && M && D);
+    EXPECT_EQ(M->GetContainer(), Group);
+    EXPECT_EQ(std::vector<int>({M->Height, M->ManagerType, M->Position, M->RelativeLeftOffset,
+                                M->RelativeTopOffset, M->Width}),
+              std::vector<int>({400, dmReboot, hdpTopRight, -4, 6, 500}));
+    EXPECT_EQ(std::vector<int>({D->Height, D->ManagerType, D->Position, D->Width}),
+              std::vector<int>({395, dmBeforeInstall, hdpCenter, 478}));
+    EXPECT_EQ(Group->HelperCount(), 2);
+    Form->Free();
+}
