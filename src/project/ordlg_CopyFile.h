@@ -1,0 +1,40 @@
+// The copy-progress form: the file being copied or downloaded, its progress
+// and the total progress, and Cancel.
+#pragma once
+#include "ComCtrls.h"
+#include "ExtCtrls.h"
+#include "StdCtrls.h"
+#include "cmp_TTranslateControls.h"
+#include "dlgcmp_TBaseDlg.h"
+
+class TCopyFileForm : public TBaseDuringCopyForm {
+    KIT_CLASS(TCopyFileForm, TBaseDuringCopyForm)
+public:
+    // Finds the during-copy dialog manager.
+    explicit TCopyFileForm(TComponent* AOwner);
+    // A file's progress shows both bars; a download shows the transfer icon
+    // and moves the first bar only. The form repaints at once.
+    void UpdateStatus(TFileStatusParameter* FileStatus, TDownloadStatusParameter* DownloadStatus) override;
+
+    // --- published components and handlers ---
+    TPanel* LeftPanel = nullptr;
+    TImage* UnZipImage = nullptr;
+    TImage* TransferBitmap = nullptr;
+    TPanel* RightPanel = nullptr;
+    TTranslateBitBtn* CancelBtn = nullptr;
+    TPanel* MiddlePanel = nullptr;
+    TTranslateLabel* lblCopyFileHeader = nullptr;
+    TPanel* FilePanel = nullptr;
+    TLabel* lblCopyingFile = nullptr;
+    TTranslateLabel* lblFileProgress = nullptr;
+    TProgressBar* ProgressBar1 = nullptr;
+    TTranslateLabel* lblTotalProgress = nullptr;
+    TProgressBar* ProgressBar2 = nullptr;
+    void CancelBtnClick(TObject* Sender) { CancelCopy(); }
+};
+
+// The entry this module registered at start-up; freed when it shuts down
+// (ordlg_Pages starts and stops the modules).
+extern TDCFEntry* CopyFileFormEntry;
+void StartCopyFileFormModule();
+void StopCopyFileFormModule();
