@@ -145,12 +145,11 @@ void TCustomInstall::RemoveInstallEntry() {
             DeleteRegistryKeyTree(rrLocalMachine, Sub);
         }
         DeleteRegistryKeyTree(rrLocalMachine, InstallRegKey);
+        // The parent goes when it is left empty; the kit's own key is looked
+        // at only when the parent could be opened.
         for (const char* Parent : {SInstallRoot, SKitRoot}) {
             auto P = MachineRegistry();
-            if (!P->OpenKey(Parent, false)) {
-                if (Parent == SInstallRoot) continue;
-                break;
-            }
+            if (!P->OpenKey(Parent, false)) break;
             const bool Empty = !P->HasSubKeys();
             P->CloseKey();
             if (Empty) P->DeleteKey(Parent);

@@ -368,3 +368,36 @@ TEST_F(BuildTest, LoaderStartsATemporaryCopyOfTheInstallProgram) {
     }
 }
 #endif
+
+// A web distribution: the files go into the net archives beside "files.1",
+// listed in "filelist.lst" in the net root folder.
+TEST_F(BuildTest, WebDistributionWritesTheNetFileList) {
+    const String LongName = "ProductFileNamedWithMoreThanThirtyNineCharacters";
+    Write(Base + "\\Source\\second.txt", "second file");
+    Load("    DistributeType = dtWeb\n    NetLocation = Web\n",
+         "  object Web: TNetInstallLocation\n    LoginInformation.Hostname = 'www.example.test'\n  end\n"
+         "  object Product: TInstallFile\n    Container = Install1\n    FileName = 'product.txt'\n"
+         "    ArchiveFileType = psContainerArchiveFile\n    IncludeFromDir = '" + Base + "\\Source'\n"
+         "    UniqueID = 3\n  end\n"
+         "  object " + LongName + ": TInstallFile\n    Container = Install1\n    FileName = 'second.txt'\n"
+         "    ArchiveFileType = psContainerArchiveFile\n    IncludeFromDir = '" + Base + "\\Source'\n"
+         "    UniqueID = 4\n  end\n");
+    const String Out = Base + "\\Out";
+    Install()->Build(Probe(), Out, true);
+    const std::string List = Bytes(Out + "\\www.example.test\\HTTP Root directory\\filelist.lst");
+    ASSERT_EQ(List.size(), 4u + 2 * 80u);
+    EXPECT_EQ(At(List, 0), 2);
+    const struct { size_t At; int32_t Size; String Name; } Rows[] = {
+        {4, 5007, "Product"},
+        {84, 11, LongName.substr(0, 39)},
+    };
+    for (const auto& R : Rows) {
+        EXPECT_EQ(At(List, R.At), R.Size) << R.Name;
+        EXPECT_EQ(At(List, R.At + 4), 0) << R.Name;
+        double Date;
+        std::memcpy(&Date, List.data() + R.At + 8, 8);
+        EXPECT_GT(Date, 40000.0) << R.Name;
+        const std::string Name = List.substr(R.At + 16, 40);
+        EXPECT_EQ(Name, R.Name + std::string(40 - R.Name.size(), '\0')) << R.Name;
+    }
+}
