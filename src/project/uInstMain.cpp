@@ -103,4 +103,10 @@ KIT_REGISTER_CLASS(TmainForm) {
     R.Field("InstallFile7", &F::InstallFile7);
     R.Field("InstallFile8", &F::InstallFile8);
     R.Field("IFShFolder_Exe", &F::IFShFolder_Exe);
+    R.Field("DialogManager", &F::DialogManager);
+    R.Field("DialogManager1", &F::DialogManager1);
+    R.Field("DialogManager2", &F::DialogManager2);
+    R.Field("DialogManager3", &F::DialogManager3);
+    R.Field("DialogManager4", &F::DialogManager4);
+    R.Field("DialogManager5", &F::DialogManager5);
 }

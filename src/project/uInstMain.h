@@ -13,6 +13,7 @@
 #include "cmp_TInstallContainer.h"
 #include "cmp_TPathSpecifier.h"
 #include "cmp_TTranslator.h"
+#include "dlgcmp_TBaseDlg.h"
 #include "specifiers_Office.h"
 #include "specifiers_windows.h"
 
@@ -103,6 +104,12 @@ public:
     TInstallFile* InstallFile7 = nullptr;
     TInstallFile* InstallFile8 = nullptr;
     TInstallFile* IFShFolder_Exe = nullptr;
+    TDialogManager* DialogManager = nullptr;
+    TDialogManager* DialogManager1 = nullptr;
+    TDialogManager* DialogManager2 = nullptr;
+    TDialogManager* DialogManager3 = nullptr;
+    TDialogManager* DialogManager4 = nullptr;
+    TDialogManager* DialogManager5 = nullptr;
 
 private:
     bool FClientChecked = false;   // the Novell check has run

@@ -1,3 +1,4 @@
+#include <set>
 // The main form made from its stored project, in this process: the
 // components and their settings, the install tree they form, and the two
 // decisions of the form's creation handler.
@@ -80,6 +81,8 @@ TEST_F(MainForm, ComponentsInTheProjectsOrder) {
         {"InstallFile2", "TInstallFile"}, {"InstallFile3", "TInstallFile"}, {"InstallFile4", "TInstallFile"},
         {"InstallFile5", "TInstallFile"}, {"InstallFile6", "TInstallFile"}, {"InstallFile7", "TInstallFile"},
         {"InstallFile8", "TInstallFile"}, {"IFShFolder_Exe", "TInstallFile"},
+        {"DialogManager", "TDialogManager"}, {"DialogManager1", "TDialogManager"}, {"DialogManager2", "TDialogManager"},
+        {"DialogManager3", "TDialogManager"}, {"DialogManager4", "TDialogManager"}, {"DialogManager5", "TDialogManager"},
     };
     std::vector<std::pair<std::string, std::string>> Actual;
     for (int I = 0; I < Form->GetComponentCount(); ++I)
@@ -193,9 +196,14 @@ TEST_F(MainForm, SettingsAsStored) {
 
 TEST_F(MainForm, TheInstallTreeWithItsFilesAndDestinations) {
     TInstall* Install = Form->Install1;
-    ASSERT_EQ(Install->HelperCount(), 2);   // groups before directories
+    ASSERT_EQ(Install->HelperCount(), 8);   // groups, then directories, then the dialog managers
     EXPECT_EQ(Install->Helpers(0), Form->Group);
     EXPECT_EQ(Install->Helpers(1), Form->idMiscellaneous);
+    std::set<TComponent*> Managers;
+    for (int I = 2; I < 8; ++I) Managers.insert(Install->Helpers(I));
+    EXPECT_EQ(Managers, (std::set<TComponent*>{Form->DialogManager, Form->DialogManager1, Form->DialogManager2,
+                                               Form->DialogManager3, Form->DialogManager4, Form->DialogManager5}));
+    EXPECT_EQ(Form->DialogManager5->ManagerType, dmReboot);
     ASSERT_EQ(Form->Group->HelperCount(), 1);
     EXPECT_EQ(Form->Group->Helpers(0), Form->Directory);
     EXPECT_EQ(Form->idMiscellaneous->FileCount(), 0);
