@@ -1,8 +1,8 @@
-#include <set>
 // The main form made from its stored project, in this process: the
 // components and their settings, the install tree they form, and the two
 // decisions of the form's creation handler.
 #include <gtest/gtest.h>
+#include <set>
 #include <windows.h>
 
 #include <cmath>
