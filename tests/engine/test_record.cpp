@@ -7,6 +7,7 @@
 #include "engine_test_support.h"
 #include "routines_API.h"
 #include "routines_Registry.h"
+#include "routines_Strings.h"
 
 using namespace enginetest;
 
@@ -327,4 +328,41 @@ TEST_F(RecordTest, CompletionStopsAtAnInvalidEntryOrWithoutARecord) {
     EXPECT_EQ(MessageOf<IEInstall>([&] { Load(); }), "There is an invalid entry for the unfinished install list Bad;one");
     EXPECT_TRUE(KeyExists(Key));   // the record stays
     EXPECT_FALSE(QuitPending());
+}
+
+TEST_F(RecordTest, CompletionStartsTheFilesToRunThatSuitThisWindows) {
+    Load();
+    InstallRegKey = Install()->FindInstallEntry(true);
+    Renew();
+    const String Probe = enginetest::Probe();
+    const String Folder = RemoveBackslash(ExtractFilePath(Probe));
+    const String Report = TempDir("engine_test_record_probe.txt");
+    DeleteFileA(Report.c_str());
+    SetEnvironmentVariableA("KIT_PROBE_OUT", Report.c_str());
+    auto FileObject = [&](const String& Name, const String& File, const String& More) {
+        return "  object " + Name + ": TInstallFile\n    Container = Install1\n    FileName = '" + File +
+               "'\n    DestName = '" + File + "'\n    DestDir = '" + Folder + "'\n    RunAfterInstall = True\n    RunParameters = 'after " + Name +
+               "'\n" + More + "  end\n";
+    };
+    CommandLine = "setup.exe -r";
+    std::vector<String> Texts;
+    {
+        BoxAnswerer Boxes;
+        Load("    UseLoadingProgram = False\n",
+             FileObject("Missing", "no_such_program.exe", "") + FileObject("Started", ExtractFileName(Probe), "") +
+                 FileObject("OtherWindows", ExtractFileName(Probe), "    OS = []\n"));
+        for (int I = 0; I < 400 && Bytes(Report).find("arg=Started") == std::string::npos; ++I) Sleep(25);
+        Sleep(300);
+        Texts = Boxes.Texts();
+    }
+    SetEnvironmentVariableA("KIT_PROBE_OUT", nullptr);
+    // a file that cannot be started does not stop the next one (its box
+    // closes at once: the program has already been asked to end); the file
+    // for other Windows versions is left alone
+    const std::string Got = Bytes(Report);
+    EXPECT_NE(Got.find("arg=after"), std::string::npos);
+    EXPECT_NE(Got.find("arg=Started"), std::string::npos);
+    EXPECT_EQ(Got.find("OtherWindows"), std::string::npos);
+    EXPECT_TRUE(QuitPending());
+    DeleteFileA(Report.c_str());
 }
