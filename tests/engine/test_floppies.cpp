@@ -185,3 +185,21 @@ TEST_F(FloppyTest, AFullDiskIsReportedForTheLoaderAndForSetup1) {
         DropQuit();
     }
 }
+
+TEST_F(FloppyTest, TheBuildAbortFlagStopsTheCopyOfSetup1) {
+    if (FloppyRoot().empty()) GTEST_SKIP() << "drive A: with small disks needs root (tmpfs)";
+    BuildSetup(10 * 1024);
+    CommandLine = "setup.exe -f -eSetup.exe \"-s" + Base + "\\Out\"";
+    BuildAborted = true;
+    std::vector<String> Texts;
+    {
+        BoxAnswerer Boxes;
+        Load();
+        Texts = Boxes.Texts();
+    }
+    BuildAborted = false;
+    EXPECT_EQ(Texts, std::vector<String>{"Creating Install Aborted!"});
+    EXPECT_TRUE(FileExists(Disk(1) + "\\setup.exe"));
+    EXPECT_FALSE(FileExists(Disk(1) + "\\files.1"));
+    EXPECT_TRUE(QuitPending());
+}
