@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ComObj.h"
 #include "Forms.h"
 #include "IniFiles.h"
 #include "cmp_TInstallShellLink.h"
@@ -302,6 +303,13 @@ TEST_F(ShellLinks, FailuresOfTheInstallStep) {
                   0),
               0u);
     EXPECT_FALSE(FileExists(P->GetLinkFileName()));
+
+    // A failing call of the shell-link object is reported by its result code.
+    TInstallMainLink* N = Link("LinkNotes");
+    N->SetLinkName("Missing\\Notes.lnk");   // a folder named in the link name is not made
+    EXPECT_EQ(MessageOf<IEInstallShellLink>([&] { N->CreateShellLink(); }),
+              "The TCustomInstallShellLink LinkNotes name could not be installed. The following error was reported " +
+                  OleErrorText(int32_t(0x80070003)) + ". Error code -2147024893");
 
     P->SetLinkName("  ");
     EXPECT_EQ(MessageOf<IEInstallShellLink>([&] { P->InstallObjects(); }),
