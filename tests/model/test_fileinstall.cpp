@@ -193,6 +193,50 @@ TEST_F(FileInstallTest, TheAskingRuleAsksOnceAndFollowsTheAnswer) {
 }
 
 // ---------------------------------------------------------------------------
+// A request for the next disk of a spanned archive
+TEST_F(FileInstallTest, AHandlerOfTheNewDiskNamesTheFolder) {
+    TInstallFile* F = ArchivedFile("F", "a.txt", "a");
+    ProbeOf(F);
+    Dir->FState = ifsInstall;   // the directory is busy and relays the request
+    std::vector<std::string> Seen;
+    Dir->OnNewDisk = [&](TCustomInstallFile* File, int Disk, String& Path) {
+        Seen.push_back(std::to_string(Disk) + " " + Path + " tag " + std::to_string(File->GetTag()));
+        Path = "A:\\disk2\\";
+    };
+    TObjectPtr<THnwlCompress> K(New<THnwlCompress>(nullptr));
+    String Path = "unchanged";
+    F->NewDisk(K.get(), 2, Path);
+    Dir->FState = ifsNone;
+    EXPECT_EQ(Seen, std::vector<std::string>({"2 " + Work + " tag 0"}));
+    EXPECT_EQ(Path, "A:\\disk2");
+    EXPECT_EQ(F->GetTag(), 0);
+    EXPECT_FALSE(K->GetAbort());
+    EXPECT_EQ(Find<TpsMainArchiveFile>(Root, "psMainArchiveFile")->ArchiveDirectory, "A:\\disk2");
+    EXPECT_EQ(Codes(), std::vector<std::string>({"Probe -993", "up 1011"}));
+}
+
+TEST_F(FileInstallTest, WithoutAHandlerTheUserIsAskedForTheDisk) {
+    TInstallFile* F = ArchivedFile("F", "a.txt", "a");
+    for (int Button : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(Button);
+        TObjectPtr<THnwlCompress> K(New<THnwlCompress>(nullptr));
+        K->SetAbort(Button == IDOK);
+        String Path;
+        std::vector<std::string> Texts;
+        {
+            TBoxAnswerer Answerer(Button);
+            F->NewDisk(K.get(), 3, Path);
+            Answerer.Stop = true;
+            Answerer.Thread.join();
+            Texts = Answerer.Texts;
+        }
+        EXPECT_EQ(Texts, std::vector<std::string>({"Please insert disk #3"}));
+        EXPECT_EQ(K->GetAbort(), Button == IDCANCEL);
+        EXPECT_EQ(Path, Work);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // A file in use
 std::string PendingRenames() {
     HKEY Key;

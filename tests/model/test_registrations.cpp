@@ -129,6 +129,15 @@ TEST_F(RegistrationTest, ALibraryIsRegisteredFromItsOwnFolder) {
     EXPECT_EQ(GetCurrentDir(), Before);
 }
 
+TEST_F(RegistrationTest, AProgramRegistersItselfWhenStartedWithItsArgument) {
+    TInstallFile* F = InstalledFile("Exe", "server.exe", Fixture("regexe.exe"));
+    MakeActiveX(F, Work + "\\dest");
+    F->RegisterActiveX();
+    // the install waits only until the program is ready, not for its end
+    for (int I = 0; I < 250 && Marker("server.exe") == "none"; ++I) Sleep(20);
+    EXPECT_EQ(Marker("server.exe"), Work + "\\dest");
+}
+
 struct DllFailure {
     const char* Name;
     const char* Library;      // fixture copied to the destination, or "" for none
