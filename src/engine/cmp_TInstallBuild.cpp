@@ -141,9 +141,9 @@ void TCustomInstall::CreateSetupArchive(const String& Dir, const String& ExeName
     if (OnBeforeCreateSetupArchive) OnBeforeCreateSetupArchive(this);
     if (!FileExists(ExeName)) throw IEInstall("TInstall: Cannot find the executable file %s", {ExeName});
     const String Archive = AddBackslash(Dir) + "setup.1";
-    auto AddOne = [&](const String& Path, TlzhCommand Command, bool WithNet) {
+    auto AddOne = [&](const String& Path, TlzhCommand Command, bool Presetup) {
         TObjectPtr<TCustomInstallFile> File(New<TCustomInstallFile>(nullptr));
-        if (WithNet) File->SetNet(false);
+        if (Presetup) File->SetNet(false);
         File->SetIncludeFromDir(RemoveBackslash(ExtractFilePath(Path)));
         File->SetFileName(ExtractFileName(Path));
         File->SetAddToArchive(Command);
