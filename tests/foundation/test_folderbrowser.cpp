@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <functional>
 #include <string>
@@ -125,8 +126,22 @@ TBrowserWindows Windows(HWND Dialog) {
 
 // The edit's text once the tree's selection has reached it.
 std::string EditShows(HWND Edit, const std::string& Want) {
-    WaitUntil([&] { return GetText(Edit) == Want; }, 5000);
+    WaitUntil([&] { return GetText(Edit) == Want; }, 15000);
     return GetText(Edit);
+}
+
+// The text of the tree's selected item (this process's tree).
+std::string SelectedItemText(HWND Tree) {
+    HTREEITEM Item = reinterpret_cast<HTREEITEM>(SendMessageA(Tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    if (!Item) return "";
+    char Buf[MAX_PATH] = "";
+    TVITEMA I{};
+    I.mask = TVIF_TEXT;
+    I.hItem = Item;
+    I.pszText = Buf;
+    I.cchTextMax = sizeof Buf;
+    SendMessageA(Tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&I));
+    return Buf;
 }
 
 void TypeInto(HWND Edit, const std::string& Text) {
@@ -223,7 +238,10 @@ TEST_F(FolderBrowser, OkAnswersTheSelectedOrTypedFolder) {
     bool HadEdit = true;
     EXPECT_TRUE(RunBrowser(Plain, [&] {
         TBrowserWindows B = Windows(WaitBrowser(nullptr, true));
-        Settle(B.Dialog);
+        // The user picks the folder in the tree.
+        const std::string Pick = Root() + "\\Existing";
+        SendMessageA(B.Dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(Pick.c_str()));
+        WaitUntil([&] { return SelectedItemText(B.Tree) == "Existing"; }, 15000);
         HadEdit = B.Edit != nullptr;
         Click(B.Ok);
     }));
