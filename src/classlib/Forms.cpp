@@ -381,8 +381,11 @@ TButtonControl* TCustomForm::FindDefaultButton(bool CancelButton) {
     return nullptr;
 }
 
-bool TCustomForm::DialogKey(unsigned Key, bool Shift) {
-    TWinControl* Focus = TWinControl::FromHandle(GetFocus());
+bool TCustomForm::DialogKey(unsigned Key, bool Shift, HWND Target) {
+    // The key's own window, so that a key still waiting in the queue when
+    // the program loses the activation moves on from where it was typed.
+    TWinControl* Focus = TWinControl::FromHandle(Target);
+    if (!Focus) Focus = TWinControl::FromHandle(GetFocus());
     switch (Key) {
         case VK_TAB:
             SelectNext(Focus && ContainsControl(Focus) ? Focus : nullptr, !Shift);
@@ -630,7 +633,7 @@ bool TApplication::IsKeyMsg(void* P) {
     if (GetKeyState(VK_MENU) < 0 || GetKeyState(VK_CONTROL) < 0) return false;
     TCustomForm* F = TCustomForm::FormOfWindow(Msg.hwnd);
     if (!F || !IsWindowEnabled(GetAncestor(Msg.hwnd, GA_ROOT))) return false;
-    return F->DialogKey(Key, GetKeyState(VK_SHIFT) < 0);
+    return F->DialogKey(Key, GetKeyState(VK_SHIFT) < 0, Msg.hwnd);
 }
 
 bool TApplication::ProcessMessage() {

@@ -95,8 +95,9 @@ public:
     void WndProc(TMessage& Message) override;
 
     // Keys that act on the whole form: Tab, Enter (default button), Esc
-    // (cancel button). True when the key was used.
-    bool DialogKey(unsigned Key, bool Shift);
+    // (cancel button). Target is the window the key was meant for (the
+    // window with the focus when none). True when the key was used.
+    bool DialogKey(unsigned Key, bool Shift, HWND Target = nullptr);
     // The default (or cancel) button of the form that can be clicked, or
     // else one of the front form living inside it (a page), or nullptr.
     TButtonControl* FindDefaultButton(bool CancelButton);

@@ -175,11 +175,11 @@ TEST_F(Fixture, ModalFormEndsWithTheResultOfTheButtonOrKey) {
         HWND Modal = FindTopWindow(kModalCaption, 5000, Proc.dwProcessId);
         ASSERT_NE(Modal, nullptr);
         EXPECT_FALSE(IsWindowEnabled(Main));   // the rest of the program waits
-        SetForegroundWindow(Modal);            // other test programs may share the display
         // The focus starts on the first control in tab order.
-        ASSERT_TRUE(WaitUntil([&] { return FocusedWindow(Modal) == FindControlByClass(Modal, "Edit"); }, 3000));
+        HWND Edit = FindControlByClass(Modal, "Edit");
+        ASSERT_TRUE(WaitForFocus(Modal, Edit, 5000));
         if (R.Button) Click(FindControl(Modal, R.Button, "Button"));
-        else PressKey(Modal, R.Key);
+        else PressKey(Edit, R.Key);
         EXPECT_TRUE(WaitWindowGone(Modal, 5000));
         std::string Expected = "Modal result: " + std::to_string(R.Result) + " closes: 1";
         EXPECT_EQ(StatusBecomes(Expected), Expected);
@@ -218,15 +218,17 @@ TEST_F(Fixture, ListBoxSelectionClicks) {
 
 TEST_F(Fixture, TabMovesTheFocusInTabOrderSkippingDisabledControls) {
     // The first control in tab order has the focus when the form shows.
-    SetForegroundWindow(Main);   // other test programs may share the display
-    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow(Main) == Control("&Close", "Button"); }, 3000));
+    HWND Current = Control("&Close", "Button");
+    ASSERT_TRUE(WaitForFocus(Main, Current, 5000));
     const char* const Order[] = {"initial", "&Open modal", "Raise", "Beta", "Next choice"};
     for (const char* Next : Order) {
         SCOPED_TRACE(Next);
-        PressKey(Main, VK_TAB);
+        // The key goes to the control that has the focus, also when another
+        // program on the display has just taken the activation.
+        PressKey(Current, VK_TAB);
         HWND Want = Control(Next);
-        EXPECT_TRUE(WaitUntil([&] { return FocusedWindow(Main) == Want; }, 3000))
-            << "focus is on \"" << GetText(FocusedWindow(Main)) << "\"";
+        ASSERT_TRUE(WaitForFocus(Main, Want, 5000)) << "focus is on \"" << GetText(FocusedWindow(Main)) << "\"";
+        Current = Want;
     }
 }
 

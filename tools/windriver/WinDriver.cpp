@@ -304,6 +304,20 @@ HWND FocusedWindow(HWND Window) {
     return nullptr;
 }
 
+bool WaitForFocus(HWND Window, HWND Want, DWORD TimeoutMs) {
+    HWND Root = GetAncestor(Window, GA_ROOT);
+    DWORD Last = GetTickCount() - 1000;
+    return WaitUntil([&] {
+        if (FocusedWindow(Window) == Want) return true;
+        // Not too often: another test doing the same gets its turn as well.
+        if (Root && GetForegroundWindow() != Root && GetTickCount() - Last >= 200) {
+            SetForegroundWindow(Root);
+            Last = GetTickCount();
+        }
+        return false;
+    }, TimeoutMs);
+}
+
 void PressKey(HWND Window, UINT Vk) {
     HWND Target = FocusedWindow(Window);
     if (!Target) Target = Window;

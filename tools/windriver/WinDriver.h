@@ -82,6 +82,11 @@ void TypeText(HWND Edit, const std::string& Text);
 void PressKey(HWND Window, UINT VirtualKey);
 // The window that has the keyboard focus in Window's thread.
 HWND FocusedWindow(HWND Window);
+// Waits until Want has the keyboard focus in Window's thread. Programs that
+// share the display take the activation from one another at any time, and a
+// program that is not active has no focus at all: Window's top-level window
+// is brought back to the front whenever it has lost it.
+bool WaitForFocus(HWND Window, HWND Want, DWORD TimeoutMs);
 
 // Waits until the target's thread has processed the messages posted so far.
 bool Settle(HWND Window, DWORD TimeoutMs = 2000);
