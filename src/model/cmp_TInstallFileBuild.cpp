@@ -94,7 +94,12 @@ void TCustomInstallFile::Compress() {
     FState = ifsCompress;
     auto Finish = [this] {
         FState = ifsNone;
-        if (SharedCompressor) SharedCompressor->OnStatus = nullptr;
+        // The shared component keeps no handler of this file, which may be
+        // a temporary object of the build.
+        if (SharedCompressor) {
+            SharedCompressor->OnStatus = nullptr;
+            SharedCompressor->OnAborted = nullptr;
+        }
         Broadcast(this, scOperationFinished, nullptr);
     };
     try {
@@ -131,7 +136,12 @@ void TCustomInstallFile::Copy() {
     FState = ifsCopying;
     auto Finish = [this] {
         FState = ifsNone;
-        if (SharedCompressor) SharedCompressor->OnStatus = nullptr;
+        // The shared component keeps no handler of this file, which may be
+        // a temporary object of the build.
+        if (SharedCompressor) {
+            SharedCompressor->OnStatus = nullptr;
+            SharedCompressor->OnAborted = nullptr;
+        }
         Broadcast(this, scOperationFinished, nullptr);
     };
     try {

@@ -56,6 +56,20 @@ TEST_F(FileBuildTest, TwoFilesGoIntoOneArchiveUnderTheirIds) {
     EXPECT_EQ(Codes, std::vector<std::string>({"up 1004", "up 1009", "up 1005", "up 1004", "up 1009", "up 1005"}));
 }
 
+// Cancel sets the shared component's abort: the compression stops at its
+// next progress point with the user abort.
+TEST_F(FileBuildTest, AnAbortStopsTheCompressionAsAUserAbort) {
+    std::string Noise(300000, '\0');
+    uint32_t X = 12345;
+    for (char& C : Noise) C = static_cast<char>((X = X * 1103515245u + 12345u) >> 24);
+    TInstallFile* F = SourceFile("F", "noise.bin", Noise);
+    F->OnStatus = [](TCustomInstallFile*, int, int) { SharedCompressor->SetAbort(true); };
+    EXPECT_THROW(F->Compress(), EAIUserAbort);
+    SharedCompressor->SetAbort(false);
+    EXPECT_EQ(F->GetState(), ifsNone);
+    EXPECT_EQ(F->FBuildMark, 0);
+}
+
 TEST_F(FileBuildTest, AnExcludedFileIsNotCompressed) {
     TInstallFile* F = SourceFile("F", "a.txt", "a");
     TProbe* P = New<TProbe>(Root, 9000);
