@@ -546,3 +546,19 @@ TEST_F(Pages, CopyFormShowsProgressAndCancels) {
     EXPECT_TRUE(WaitWindowGone(W, 5000));
     EXPECT_EQ(M->GetDuringCopyForms()->GetCount(), 0);
 }
+
+// Without "License.rtf" beside the program the licence page cannot be
+// prepared: its file-open error leaves the wizard, which shows nothing.
+TEST_F(Pages, MissingLicenceFileEndsTheWizardWithTheOpenError) {
+    const String Licence = TLicenseForm::LicenseFileName();
+    const String Aside = Licence + ".aside";
+    ASSERT_TRUE(MoveFileA(Licence.c_str(), Aside.c_str()));
+    struct TPutBack {
+        String From, To;
+        ~TPutBack() { MoveFileA(From.c_str(), To.c_str()); }
+    } PutBack{Aside, Licence};
+    const int FormsBefore = Screen->GetFormCount();
+    EXPECT_THROW(FindDialogManager(dmBeforeInstall)->ShowWizard(), EFOpenError);
+    EXPECT_EQ(Screen->GetFormCount(), FormsBefore);
+    EXPECT_EQ(FindTopWindow("Software license agreement", 0, GetCurrentProcessId()), nullptr);
+}
