@@ -142,6 +142,25 @@ TEST_F(FileInstallTest, ABlankDestinationOrArchiveIsRefused) {
     EXPECT_FALSE(FileExists(Dst("a.txt")));
 }
 
+// A file of the install's own archive is extracted by the shared component,
+// whose abort (the copy-progress form's Cancel) ends the run as a user abort.
+TEST_F(FileInstallTest, TheInstallsArchiveGoesThroughTheSharedComponent) {
+    TInstallFile* F = ArchivedFile("F", "big.bin", std::string(300000, 'b'));
+    Install->SetArchiveFileType(nullptr);
+    Install->SetArchiveFile(Work + "\\files.1");
+    Dir->InstallObjects();
+    EXPECT_TRUE(SameText(SharedCompressor->GetCompressedFile(), Work + "\\files.1"));
+    EXPECT_FALSE(SharedCompressor->OnStatus);
+    EXPECT_EQ(ReadText(Dst("big.bin")).size(), 300000u);
+
+    DeleteFile(Dst("big.bin"));
+    F->OnStatus = [](TCustomInstallFile*, int, int) { SharedCompressor->SetAbort(true); };
+    EXPECT_THROW(Dir->InstallObjects(), EAIUserAbort);
+    EXPECT_EQ(F->GetState(), ifsNone);
+    EXPECT_EQ(Dir->GetState(), ifsNone);
+    EXPECT_FALSE(F->FDone && FileExists(Dst("big.bin")) && ReadText(Dst("big.bin")).size() == 300000u);
+}
+
 // ---------------------------------------------------------------------------
 // The asking rule: the answer comes from a thread that presses a button of
 // the box and keeps its text.

@@ -3,8 +3,10 @@
 // failures during a run), the work left for after a restart, and the
 // uninstall log.
 #include <windows.h>
+#include <oleauto.h>
 
 #include "fileops_support.h"
+#include "ComObj.h"
 #include "routines_API.h"
 
 using namespace fileops;
@@ -136,6 +138,41 @@ TEST_F(RegistrationTest, AProgramRegistersItselfWhenStartedWithItsArgument) {
     // the install waits only until the program is ready, not for its end
     for (int I = 0; I < 250 && Marker("server.exe") == "none"; ++I) Sleep(20);
     EXPECT_EQ(Marker("server.exe"), Work + "\\dest");
+}
+
+// A type library made here through the platform's own writer of type
+// libraries; its registration names its file and its help folder.
+TEST_F(RegistrationTest, ATypeLibraryIsRegisteredWithItsHelpFolder) {
+    const GUID Id = {0x6b1f3a52, 0x4c2d, 0x4e8a, {0x9a, 0x10, 0x2f, 0x55, 0x71, 0x0c, 0x3e, 0x81}};
+    const char* const IdText = "{6B1F3A52-4C2D-4E8A-9A10-2F55710C3E81}";
+    TInstallFile* F = NewFile("Types", "kittypes.tlb", Work + "\\files.1");
+    ASSERT_TRUE(F->GetActiveX());
+    MakeActiveX(F, Work + "\\dest");
+    const String Dest = F->DestPath();
+    std::wstring Path(Dest.begin(), Dest.end());
+    ICreateTypeLib2* Writer = nullptr;
+    ASSERT_EQ(CreateTypeLib2(SYS_WIN32, Path.c_str(), &Writer), S_OK);
+    Writer->SetGuid(Id);
+    Writer->SetName(const_cast<LPOLESTR>(L"KitTestTypes"));
+    Writer->SetVersion(1, 0);
+    Writer->SetLcid(0);
+    Writer->SetHelpFileName(const_cast<LPOLESTR>(L"C:\\KitHelp\\types.hlp"));
+    ASSERT_EQ(Writer->SaveAllChanges(), S_OK);
+    Writer->Release();
+
+    F->RegisterActiveX();
+    const String Key = String("\\TypeLib\\") + IdText + "\\1.0";
+    const String Registered = ReadRegistryString(rrClassesRoot, Key + "\\0\\win32", "", "none");
+    const String HelpDir = ReadRegistryString(rrClassesRoot, Key + "\\HELPDIR", "", "none");
+    DeleteRegistryKeyTree(rrClassesRoot, String("\\TypeLib\\") + IdText);
+    EXPECT_TRUE(SameText(Registered, F->DestPath())) << Registered;
+    EXPECT_TRUE(SameText(RemoveBackslash(HelpDir), "C:\\KitHelp")) << HelpDir;
+}
+
+TEST_F(RegistrationTest, ABrokenTypeLibraryRaisesTheOleError) {
+    TInstallFile* F = InstalledFile("Types", "broken.tlb");
+    MakeActiveX(F, Work + "\\dest");
+    EXPECT_THROW(F->RegisterActiveX(), EOleSysError);
 }
 
 struct DllFailure {
