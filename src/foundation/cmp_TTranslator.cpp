@@ -545,7 +545,32 @@ private:
 
 void TranslateItems(const TTranslator* Translator, THnwlLanguage Source, TStrings* Items) {
     if (!Items) return;
-    for (int I = 0; I < Items->GetCount(); ++I) Items->Put(I, Translator->TranslateText(Source, Items->Get(I)));
+    std::vector<String> Texts;
+    bool Changed = false;
+    for (int I = 0; I < Items->GetCount(); ++I) {
+        Texts.push_back(Translator->TranslateText(Source, Items->Get(I)));
+        Changed = Changed || Texts.back() != Items->Get(I);
+    }
+    if (!Changed) return;
+    auto* List = dynamic_cast<TStringList*>(Items);
+    if (!List || !List->GetSorted()) {
+        for (int I = 0; I < Items->GetCount(); ++I)
+            if (Texts[I] != Items->Get(I)) Items->Put(I, Texts[I]);
+        return;
+    }
+    // A sorted list (a sorted list box) refuses a line replaced in place:
+    // it takes all its items anew, each translated one in its sorted place.
+    std::vector<TObject*> Objects;
+    for (int I = 0; I < List->GetCount(); ++I) Objects.push_back(List->GetObjects(I));
+    List->BeginUpdate();
+    try {
+        List->Clear();
+        for (size_t I = 0; I < Texts.size(); ++I) List->AddObject(Texts[I], Objects[I]);
+    } catch (...) {
+        List->EndUpdate();
+        throw;
+    }
+    List->EndUpdate();
 }
 }  // namespace
 

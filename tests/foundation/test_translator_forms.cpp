@@ -139,6 +139,27 @@ TEST_F(TranslateFormTest, TextsByPropertyNumberAndItems) {
     EXPECT_EQ(W.Logger->FZeta, "Zeta text");
 }
 
+TEST_F(TranslateFormTest, SortedListBoxItemsTakeTheirSortedPlaces) {
+    struct Row {
+        THnwlLanguage Target;
+        std::vector<String> Items;
+    } const Rows[] = {
+        {hlGerman, {"One", "Two"}},   // an empty table changes nothing
+        {hlFrench, {"Two", "Un"}},    // "One" becomes "Un" and moves behind "Two"
+    };
+    W.List->SetSorted(true);
+    for (const Row& R : Rows) {
+        SCOPED_TRACE(R.Target);
+        W.List->GetItems()->Clear();
+        W.List->GetItems()->Add("Two");
+        W.List->GetItems()->Add("One");
+        T->TranslateComponentInto(hlEnglish, R.Target, W.F.get());
+        TStrings* Items = W.List->GetItems();
+        ASSERT_EQ(Items->GetCount(), static_cast<int>(R.Items.size()));
+        for (int I = 0; I < Items->GetCount(); ++I) EXPECT_EQ(Items->Get(I), R.Items[I]);
+    }
+}
+
 TEST_F(TranslateFormTest, NumberedControls) {
     const struct {
         int32_t GLID;
