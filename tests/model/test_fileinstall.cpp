@@ -127,6 +127,22 @@ TEST_F(FileInstallTest, ASilentAbortBeforeTheInstallSkipsEverything) {
     EXPECT_EQ(ReadRegistryString(rrLocalMachine, "\\SOFTWARE\\Microsoft\\Windows\\Help", "HELP.HLP", "none"), "none");
 }
 
+TEST_F(FileInstallTest, ASilentAbortWhileReplacingCancelsOnlyTheCopy) {
+    TInstallFile* F = ArchivedFile("F", "kit_replacing.hlp", "help");
+    F->OnReplacing = [](TCustomInstallFile*) { throw EAbort(); };
+    Dir->InstallObjects();
+    const String Help = ReadRegistryString(rrLocalMachine, "\\SOFTWARE\\Microsoft\\Windows\\Help", "KIT_REPLACING.HLP", "none");
+    HKEY Key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\Help", 0, KEY_ALL_ACCESS, &Key) == ERROR_SUCCESS) {
+        RegDeleteValueA(Key, "KIT_REPLACING.HLP");
+        RegCloseKey(Key);
+    }
+    EXPECT_EQ(Codes(), KeptCodes);
+    EXPECT_FALSE(FileExists(Dst("kit_replacing.hlp")));
+    EXPECT_EQ(Help, Work + "\\dest");   // the registrations run all the same
+    EXPECT_TRUE(F->FDone);
+}
+
 TEST_F(FileInstallTest, ABlankDestinationOrArchiveIsRefused) {
     TInstallFile* F = ArchivedFile("F", "a.txt", "a");
     F->SetDestDir("  ");
