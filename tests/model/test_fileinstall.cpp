@@ -74,7 +74,9 @@ TEST_P(OverwriteDecision, CopiesOrKeepsTheDestination) {
     EXPECT_EQ(F->FCopyFile, C.Copied);
     std::vector<std::string> Expected = C.Copied ? CopiedCodes : KeptCodes;
     EXPECT_EQ(Codes(), Expected);
-    if (C.Copied) EXPECT_EQ(FileAge(Dst("readme.txt")), FixtureAge());   // the archived date
+    if (C.Copied) {
+        EXPECT_EQ(FileAge(Dst("readme.txt")), FixtureAge());   // the archived date
+    }
     EXPECT_TRUE(F->FDone);
     EXPECT_FALSE(F->FReplacePending);
     EXPECT_EQ(F->GetState(), ifsNone);
@@ -109,7 +111,9 @@ TEST_F(FileInstallTest, ProgressReachesTheContainerAsItsOwnTotal) {
     int LastFirst = -1;
     for (size_t I = 0; I < Reports.size(); ++I) {
         if (Reports[I].first == "B") LastFirst = Reports[I].second;
-        if (I) EXPECT_LE(Reports[I - 1].second, Reports[I].second);
+        if (I) {
+            EXPECT_LE(Reports[I - 1].second, Reports[I].second);
+        }
     }
     EXPECT_EQ(LastFirst, 50);
     EXPECT_EQ(Reports.back(), std::make_pair(std::string("A"), 100));
