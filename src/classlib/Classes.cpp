@@ -1089,6 +1089,12 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 
+void TComponent::FinishLoading() {
+    if (!IsLoading()) return;
+    Loaded();
+    FComponentState.Exclude(csLoading);   // also for a Loaded that did not call the inherited one
+}
+
 void TComponent::DefineProperties(TFiler* Filer) {
     auto Word = [](TReader& R) { return static_cast<uint32_t>(R.ReadInteger()) & 0xFFFFu; };
     Filer->DefineProperty("Left", [this, Word](TReader& R) {

@@ -474,6 +474,11 @@ public:
     virtual TComponent* GetParentComponent() const { return nullptr; }
     virtual void SetParentComponent(TComponent* Value) {}
 
+    // Gives a component that is still loading its Loaded now, for work that
+    // must see a whole stored form while it is still being read; the reader
+    // passes over a component that is no longer loading.
+    void FinishLoading();
+
     void SetDesigning(bool Value, bool SetChildren = true);
     String GetNamePath() const override { return FName; }
     // Where the designer shows a component without a window: low word left, high word top.

@@ -524,11 +524,12 @@ public:
             Root->SetComponentStateItem(csReading, false);
             // Loaded: the root first, then every created component in creation order,
             // each still loading until its Loaded clears the state. A Loaded may run long
-            // and free or make components; one freed before its turn is passed over.
+            // and free or make components; one freed before its turn is passed over,
+            // and so is one that another's Loaded has already finished loading.
             Root->Loaded();
             Root->SetComponentStateItem(csLoading, false);   // also for a Loaded that did not call the inherited one
             for (const TCreated& C : Created) {
-                if (!StillOwned(C)) continue;
+                if (!StillOwned(C) || !C.Component->IsLoading()) continue;
                 C.Component->Loaded();
                 if (StillOwned(C)) C.Component->SetComponentStateItem(csLoading, false);   // it may have freed itself
             }

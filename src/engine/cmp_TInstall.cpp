@@ -1,6 +1,8 @@
 #include "cmp_TInstall.h"
+
 #include <windows.h>
 #include <cstring>
+#include <vector>
 #include "Forms.h"
 #include "Graphics.h"
 #include "cmp_TNetInstallLocation.h"
@@ -233,6 +235,11 @@ void TCustomInstall::Loaded() {
         return;
     }
 
+    // The build, the transfer and the completion after a restart run here,
+    // inside the reading of the project; they work on the whole project, so
+    // the components stored after the install finish their loading first.
+    if (FSwitches.Contains(swBuild) || FSwitches.Contains(swFloppies) || FSwitches.Contains(swAfterReboot))
+        FinishOwnersLoading();
     if (FSwitches.Contains(swBuild)) {
         BuildFromBuildInf();
         if (Application) Application->Terminate();
@@ -251,6 +258,19 @@ void TCustomInstall::Loaded() {
             FMainForm->SetLeft(-2 * FMainForm->GetWidth());
             FMainForm->SetTop(-2 * FMainForm->GetHeight());
         }
+    }
+}
+
+void TCustomInstall::FinishOwnersLoading() {
+    TComponent* Owner = GetOwner();
+    if (!Owner) return;
+    std::vector<TComponent*> Stored;
+    for (int I = 0; I < Owner->GetComponentCount(); ++I) Stored.push_back(Owner->GetComponent(I));
+    for (TComponent* C : Stored) {
+        // A Loaded may free or make components: only those still owned go on.
+        bool Owned = false;
+        for (int I = 0; I < Owner->GetComponentCount() && !Owned; ++I) Owned = Owner->GetComponent(I) == C;
+        if (Owned && C != this) C->FinishLoading();
     }
 }
 

@@ -234,6 +234,8 @@ public:
 
 protected:
     void Loaded() override;
+    // Finishes the loading of the owner's other components still loading.
+    void FinishOwnersLoading();
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     bool FAutoMaximizeWindow = true;

@@ -395,6 +395,23 @@ TEST_F(StoredFormTest, ALoadedMayFreeAndMakeComponents) {
     EXPECT_EQ(Form->GetComponent(1)->GetName(), "Fresh");
 }
 
+TEST_F(StoredFormTest, ALoadedMayFinishTheLoadingOfLaterComponents) {
+    WidgetLoadedHook = [this](TWidget* W) {
+        if (W == Form->Widget1) Form->Widget2->FinishLoading();
+    };
+    ReadRootComponent(Form,
+                      "object TestForm: TTestForm\n"
+                      "  object Widget1: TWidget\n"
+                      "  end\n"
+                      "  object Widget2: TWidget\n"
+                      "    Buddy = Widget1\n"
+                      "  end\n"
+                      "end\n");
+    // Widget2's Loaded ran once, at the end of Widget1's, with its references fixed.
+    EXPECT_EQ(Log, (std::vector<String>{"form:loaded", "Widget1:-", "Widget2:Widget1"}));
+    EXPECT_FALSE(Form->Widget2->IsLoading());
+}
+
 TEST_F(StoredFormTest, ALoadedThatRaisesEndsTheReadAndFreesWhatItMade) {
     TWidget* Kept = New<TWidget>(Form);
     Kept->SetName("Kept");

@@ -11,6 +11,21 @@
 
 namespace {
 
+// An install whose build road only notes which of the form's other
+// components were still loading when it ran.
+class TRoadProbeInstall : public TInstall {
+    KIT_CLASS(TRoadProbeInstall, TInstall)
+public:
+    using TInstall::TInstall;
+    std::vector<String> StillLoading;
+    void BuildFromBuildInf() override {
+        for (int I = 0; I < GetOwner()->GetComponentCount(); ++I)
+            if (GetOwner()->GetComponent(I) != this && GetOwner()->GetComponent(I)->IsLoading())
+                StillLoading.push_back(GetOwner()->GetComponent(I)->GetName());
+    }
+};
+KIT_REGISTER_CLASS(TRoadProbeInstall) {}
+
 const char* const SInvalid =
     "Invalid parameter <%s>. Valid command line parameters are: -b (Build), -d (Debug), -f (Transfer to floppies), "
     "-e (Called by self-extractor), -r (After reboot)";
@@ -242,6 +257,21 @@ TEST_F(InstallFixture, ClosingHandlerStopsTheRun) {
     EXPECT_NO_THROW(Form->OnActivate(Form));   // no run is started
     EXPECT_TRUE(Install()->FStarted);
     EXPECT_TRUE(QuitPending());
+}
+
+TEST_F(InstallFixture, RoadsInsideTheLoadSeeTheWholeProjectLoaded) {
+    CommandLine = "setup.exe -b";
+    ReadRootComponent(Form, "object InstallTestForm: TForm\n" + SpecifierObjects() +
+                                "  object Install1: TRoadProbeInstall\n  end\n"
+                                "  object Bin: TInstallDirectory\n    Container = Install1\n"
+                                "    DestDirType = psContainerDestDir\n  end\n"
+                                "  object Prog: TInstallFile\n    Container = Bin\n    FileName = 'prog.exe'\n"
+                                "    DestDirType = psContainerDestDir\n  end\n"
+                                "end\n");
+    auto* I = dynamic_cast<TRoadProbeInstall*>(Form->FindComponent("Install1"));
+    ASSERT_NE(I, nullptr);
+    EXPECT_EQ(I->StillLoading, std::vector<String>{});
+    DropQuit();
 }
 
 TEST_F(InstallFixture, ActivationWhileTheProjectHandlerRunsIsNoFirstActivation) {
