@@ -247,8 +247,12 @@ THnwlCompress::~THnwlCompress() {
 
 void THnwlCompress::SetCompressedFile(const String& Value) {
     if (SameTextAscii(Value, FCompressedFile)) return;
-    if (FHeadersLoaded && !SameTextAscii(ChangeFileExt(Value, ".1"), ChangeFileExt(FCompressedFile, ".1")))
+    if (!SameTextAscii(ChangeFileExt(Value, ".1"), ChangeFileExt(FCompressedFile, ".1"))) {
         FHeadersLoaded = false;
+        // What the last adding wrote belongs to the archive it wrote: another
+        // archive is listed from its own headers.
+        if (FLastOperation == loAdding) FLastOperation = loNone;
+    }
     FCompressedFile = Value;
 }
 

@@ -211,6 +211,14 @@ TEST_F(CompressTest, LookupsListingAndStatistics) {
         EXPECT_EQ(MessageOf([&] { R->GetFileStats(Bad, S); }),
                   "Tried to access the " + std::to_string(Bad) + "th file. This file is not defined");
 
+    // After adding, the component lists what it wrote; another archive named
+    // next is listed from its own headers.
+    C->SetCompressedFile(Path("b.1"));
+    Add({Path("tiny.txt")}, lzcOverwrite, 7);
+    EXPECT_EQ(C->GetFileCount(), 1);
+    C->SetCompressedFile(Path("a.1"));
+    EXPECT_EQ(C->GetFileCount(), 5);
+
     std::vector<std::string> Listed;
     R->OnListing = [&](THnwlCompress* Sender, const TlzhFileStats& St) {
         EXPECT_EQ(Sender, R.get());
