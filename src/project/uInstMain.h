@@ -11,8 +11,10 @@
 #include "cmp_TBackDrop.h"
 #include "cmp_TInstall.h"
 #include "cmp_TInstallContainer.h"
+#include "cmp_TInstallShellLink.h"
 #include "cmp_TPathSpecifier.h"
 #include "cmp_TTranslator.h"
+#include "cmp_TUninstallEXE.h"
 #include "dlgcmp_TBaseDlg.h"
 #include "specifiers_Office.h"
 #include "specifiers_windows.h"
@@ -92,14 +94,20 @@ public:
     TTranslator* MainTranslator = nullptr;
     TInstallDirectory* idMiscellaneous = nullptr;
     TpsFileContainer* psFileContainer = nullptr;
+    TUninstallEXE* ifUninstallEXE = nullptr;
     TInstallGroup* Group = nullptr;
     TpsFileContainer* psFileContainer1 = nullptr;
     TInstallDirectory* Directory = nullptr;
     TpsFileContainer* psFileContainer2 = nullptr;
     TInstallFile* InstallFile2 = nullptr;
     TInstallFile* InstallFile3 = nullptr;
+    TMainLinkGroup* MainFolder = nullptr;
+    TpsObjectLink* psObjectLink = nullptr;
+    TInstallMainLink* InstallMainLink = nullptr;
+    TInstallMainLink* InstallMainLink1 = nullptr;
     TInstallFile* InstallFile4 = nullptr;
     TInstallFile* InstallFile5 = nullptr;
+    TInstallMainLink* InstallMainLink2 = nullptr;
     TInstallFile* InstallFile6 = nullptr;
     TInstallFile* InstallFile7 = nullptr;
     TInstallFile* InstallFile8 = nullptr;

@@ -76,10 +76,14 @@ TEST_F(MainForm, ComponentsInTheProjectsOrder) {
         {"psOfficeStartupDirectory", "TpsOfficeStartupDirectory"}, {"psOfficeToolsDirectory", "TpsOfficeToolsDirectory"}, {"psOfficeFavoritesDirectory", "TpsOfficeFavoritesDirectory"},
         {"Install1", "TInstall"}, {"MainTranslator", "TTranslator"},
         {"idMiscellaneous", "TInstallDirectory"}, {"psFileContainer", "TpsFileContainer"},
+        {"ifUninstallEXE", "TUninstallEXE"},
         {"Group", "TInstallGroup"}, {"psFileContainer1", "TpsFileContainer"},
         {"Directory", "TInstallDirectory"}, {"psFileContainer2", "TpsFileContainer"},
-        {"InstallFile2", "TInstallFile"}, {"InstallFile3", "TInstallFile"}, {"InstallFile4", "TInstallFile"},
-        {"InstallFile5", "TInstallFile"}, {"InstallFile6", "TInstallFile"}, {"InstallFile7", "TInstallFile"},
+        {"InstallFile2", "TInstallFile"}, {"InstallFile3", "TInstallFile"},
+        {"MainFolder", "TMainLinkGroup"}, {"psObjectLink", "TpsObjectLink"},
+        {"InstallMainLink", "TInstallMainLink"}, {"InstallMainLink1", "TInstallMainLink"},
+        {"InstallFile4", "TInstallFile"},
+        {"InstallFile5", "TInstallFile"}, {"InstallMainLink2", "TInstallMainLink"}, {"InstallFile6", "TInstallFile"}, {"InstallFile7", "TInstallFile"},
         {"InstallFile8", "TInstallFile"}, {"IFShFolder_Exe", "TInstallFile"},
         {"DialogManager", "TDialogManager"}, {"DialogManager1", "TDialogManager"}, {"DialogManager2", "TDialogManager"},
         {"DialogManager3", "TDialogManager"}, {"DialogManager4", "TDialogManager"}, {"DialogManager5", "TDialogManager"},
@@ -196,17 +200,21 @@ TEST_F(MainForm, SettingsAsStored) {
 
 TEST_F(MainForm, TheInstallTreeWithItsFilesAndDestinations) {
     TInstall* Install = Form->Install1;
-    ASSERT_EQ(Install->HelperCount(), 8);   // groups, then directories, then the dialog managers
+    ASSERT_EQ(Install->HelperCount(), 9);   // by registered type: group, directory, link group, dialog managers
     EXPECT_EQ(Install->Helpers(0), Form->Group);
     EXPECT_EQ(Install->Helpers(1), Form->idMiscellaneous);
+    EXPECT_EQ(Install->Helpers(2), Form->MainFolder);
     std::set<TComponent*> Managers;
-    for (int I = 2; I < 8; ++I) Managers.insert(Install->Helpers(I));
+    for (int I = 3; I < 9; ++I) Managers.insert(Install->Helpers(I));
     EXPECT_EQ(Managers, (std::set<TComponent*>{Form->DialogManager, Form->DialogManager1, Form->DialogManager2,
                                                Form->DialogManager3, Form->DialogManager4, Form->DialogManager5}));
     EXPECT_EQ(Form->DialogManager5->ManagerType, dmReboot);
     ASSERT_EQ(Form->Group->HelperCount(), 1);
     EXPECT_EQ(Form->Group->Helpers(0), Form->Directory);
-    EXPECT_EQ(Form->idMiscellaneous->FileCount(), 0);
+    ASSERT_EQ(Form->idMiscellaneous->FileCount(), 1);
+    EXPECT_EQ(Form->idMiscellaneous->Files(0), Form->ifUninstallEXE);
+    EXPECT_EQ(MainLinkGroup, Form->MainFolder);
+    EXPECT_EQ(Form->MainFolder->GetDestination(), GetProgramsMenuDir() + "\\Tovak Quillon 5");
     EXPECT_EQ(Form->idMiscellaneous->GetContainerSpecifier(), Form->psFileContainer);
     EXPECT_EQ(Form->Group->GetContainerSpecifier(), Form->psFileContainer1);
     EXPECT_EQ(Form->Directory->GetContainerSpecifier(), Form->psFileContainer2);
