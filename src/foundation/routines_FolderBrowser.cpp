@@ -14,6 +14,8 @@ namespace {
 // The placement of our controls when the dialog's own cannot be found.
 // Asks the create-folder button to follow the OK button's state again.
 constexpr unsigned FollowOkMessage = WM_APP + 0x0F1D;
+// Asks for Folder to be selected again once the dialog has started.
+constexpr unsigned SelectAgainMessage = WM_APP + 0x0F1E;
 
 constexpr long DefaultLeft = 20, DefaultTop = 230, DefaultRight = 140, DefaultBottom = 253;
 
@@ -48,6 +50,10 @@ void TOFDCreateButton::Click() {
 void TOFDCreateButton::WndProc(TMessage& Message) {
     if (Message.Msg == FollowOkMessage) {
         FDialog->FollowOkButton();
+        return;
+    }
+    if (Message.Msg == SelectAgainMessage) {
+        FDialog->SelectFolder();
         return;
     }
     inherited::WndProc(Message);
@@ -193,6 +199,11 @@ void TOpenFolderDialog::SetUp() {
     // The selection stays visible while the edit has the focus.
     if (FTree) SetWindowLongA(FTree, GWL_STYLE, GetWindowLongA(FTree, GWL_STYLE) | TVS_SHOWSELALWAYS);
     SelectFolder();
+    // Some shells go on filling their tree after telling us that the dialog
+    // has started, and may lose that selection: select once more when the
+    // start is over.
+    if (FCreateButton && FCreateButton->HandleAllocated())
+        PostMessageA(FCreateButton->GetHandle(), SelectAgainMessage, 0, 0);
 }
 
 void TOpenFolderDialog::SelectFolder() {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
-#include <shlobj.h>
 
 #include <functional>
 #include <string>
@@ -238,9 +237,6 @@ TEST_F(FolderBrowser, OkAnswersTheSelectedOrTypedFolder) {
     bool HadEdit = true;
     EXPECT_TRUE(RunBrowser(Plain, [&] {
         TBrowserWindows B = Windows(WaitBrowser(nullptr, true));
-        // The user picks the folder in the tree.
-        const std::string Pick = Root() + "\\Existing";
-        SendMessageA(B.Dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(Pick.c_str()));
         WaitUntil([&] { return SelectedItemText(B.Tree) == "Existing"; }, 15000);
         HadEdit = B.Edit != nullptr;
         Click(B.Ok);
