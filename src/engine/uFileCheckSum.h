@@ -3,30 +3,8 @@
 // written as 40 upper-case hexadecimal digits. The self-extracting setup
 // ends with the checksum of all bytes before it.
 #pragma once
-#include <array>
-#include <cstddef>
-#include <cstdint>
 #include "SysUtils.h"
-
-using TSHA0Digest = std::array<uint8_t, 20>;
-
-// Incremental SHA-0: Init, any number of Update calls, Final.
-class TSHA0 {
-public:
-    TSHA0() { Init(); }
-    void Init();
-    void Update(const void* Data, size_t Length);
-    void Update(const String& Text) { Update(Text.data(), Text.size()); }
-    // Pads, writes the digest and leaves the object to be initialised again.
-    void Final(TSHA0Digest& Digest);
-
-private:
-    void Transform(const uint8_t* Block);
-    uint32_t FState[5];
-    uint64_t FLength;   // bytes hashed so far
-    uint8_t FBuffer[64];
-    size_t FBuffered;
-};
+#include "routines_crypto.h"
 
 // The digest of a whole text, as 40 upper-case hexadecimal digits.
 String SHA0Hex(const String& Text);

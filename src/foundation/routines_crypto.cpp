@@ -5,7 +5,7 @@ namespace {
 inline uint32_t Rol(uint32_t V, int N) { return (V << N) | (V >> (32 - N)); }
 }
 
-void TSHA1::Init() {
+void TSecureHash::Init() {
     FState[0] = 0x67452301u;
     FState[1] = 0xEFCDAB89u;
     FState[2] = 0x98BADCFEu;
@@ -15,12 +15,15 @@ void TSHA1::Init() {
     FBuffered = 0;
 }
 
-void TSHA1::Transform(const uint8_t* Block) {
+void TSecureHash::Transform(const uint8_t* Block) {
     uint32_t W[80];
     for (int I = 0; I < 16; ++I)
         W[I] = (uint32_t(Block[4 * I]) << 24) | (uint32_t(Block[4 * I + 1]) << 16) |
                (uint32_t(Block[4 * I + 2]) << 8) | uint32_t(Block[4 * I + 3]);
-    for (int I = 16; I < 80; ++I) W[I] = Rol(W[I - 3] ^ W[I - 8] ^ W[I - 14] ^ W[I - 16], 1);
+    for (int I = 16; I < 80; ++I) {
+        const uint32_t Mixed = W[I - 3] ^ W[I - 8] ^ W[I - 14] ^ W[I - 16];
+        W[I] = FRotateSchedule ? Rol(Mixed, 1) : Mixed;
+    }
     uint32_t A = FState[0], B = FState[1], C = FState[2], D = FState[3], E = FState[4];
     for (int I = 0; I < 80; ++I) {
         uint32_t F, K;
@@ -34,7 +37,7 @@ void TSHA1::Transform(const uint8_t* Block) {
     FState[0] += A; FState[1] += B; FState[2] += C; FState[3] += D; FState[4] += E;
 }
 
-void TSHA1::Update(const void* Data, size_t Length) {
+void TSecureHash::Update(const void* Data, size_t Length) {
     const uint8_t* P = static_cast<const uint8_t*>(Data);
     FLength += Length;
     while (Length > 0) {
@@ -45,7 +48,7 @@ void TSHA1::Update(const void* Data, size_t Length) {
     }
 }
 
-void TSHA1::Final(TSHA1Digest& Digest) {
+void TSecureHash::Final(TSHA1Digest& Digest) {
     const uint64_t Bits = FLength * 8;
     const uint8_t Pad = 0x80;
     Update(&Pad, 1);
