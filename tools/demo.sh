@@ -13,8 +13,14 @@
 #    the install component takes over and starts the install; prints the
 #    message the program gives there, answers it, saves a screenshot of the
 #    main form, and closes the program.
+# 4. Builds the distributables (Install.exe -b): BUILD.INF beside the program
+#    names the project's build folder Z:\ADMIN\quillon\build, and the kit
+#    folder Z:\kit (marker H32V52.TXT and the loader) is put on the library
+#    search path in the registry; prints any box, lists what was made and
+#    checks files.1's entry count and setup.exe's loader, record and checksum.
 # Every box is answered through the window driver; exit status 0 when the
-# program behaved so. Drive Z: is put back on every way out.
+# program behaved so. Drive Z: and the registry values set for the demo are
+# put back on every way out.
 set -euo pipefail
 
 BUILD=$(cd "${1:-build}" && pwd)
@@ -26,7 +32,8 @@ Z="$DEMO/drive-z"
 TITLE="Installation of Tovak Quillon for NetWare"
 SHOT="$DEMO/mainform.png"
 
-for f in "$BUILD/src/project/Install.exe" "$BUILD/tools/CALWIN32.DLL" "$BUILD/tools/windriver/windriver.exe"; do
+LOADER="$BUILD/tools/HarnwellLoadProgram.exe"
+for f in "$BUILD/src/project/Install.exe" "$BUILD/tools/CALWIN32.DLL" "$BUILD/tools/windriver/windriver.exe" "$LOADER"; do
     [ -f "$f" ] || { echo "demo: $f is missing; build first" >&2; exit 1; }
 done
 "$RUN" --setup
@@ -59,10 +66,19 @@ PID=""
 # Wine handles the program's windows itself, as the display has no window
 # manager to maximize the main form or to hide the message boxes.
 APPKEY='HKCU\Software\Wine\AppDefaults\Install.exe'
+# The build finds the kit through the development environment's library
+# search path; the demo sets it, and removes what it added afterwards.
+KITROOT='HKCU\Software\QORN'
+KITKEY="$KITROOT\Workbench\5.0\Library"
+KITSET=""
 restore() {
     if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then kill "$PID" 2>/dev/null || true; fi
     ln -sfn "$OLD_Z" "$LINK"
     "$RUN" reg delete "$APPKEY" /f >/dev/null 2>&1 || true
+    case "$KITSET" in
+        root) "$RUN" reg delete "$KITROOT" /f >/dev/null 2>&1 || true ;;
+        value) "$RUN" reg delete "$KITKEY" /v "Search Path" /f >/dev/null 2>&1 || true ;;
+    esac
 }
 trap restore EXIT
 trap 'exit 130' INT TERM
@@ -116,5 +132,61 @@ driver close class:TmainForm
 ended 20 || { echo "demo: the program did not end when its main form was closed" >&2; exit 1; }
 [ "$RC" = 0 ] || { echo "demo: the program ended with status $RC" >&2; exit 1; }
 echo "Main form closed; the program ended (status 0)."
+
+# --- 4. the distributables ------------------------------------------------
+step "Building the distributables (Install.exe -b)"
+OUT="$Z/ADMIN/quillon/build"
+mkdir -p "$Z/kit"
+echo "Harnwell kit 5.2" > "$Z/kit/H32V52.TXT"
+cp "$LOADER" "$Z/kit/"
+printf 'z:\\admin\\quillon\\build\r\n' > "$Z/setup/BUILD.INF"
+if "$RUN" reg query "$KITROOT" >/dev/null 2>&1; then
+    "$RUN" reg query "$KITKEY" /v "Search Path" >/dev/null 2>&1 && {
+        echo "demo: $KITKEY already holds a \"Search Path\"; leaving it alone" >&2; exit 1; }
+    KITSET=value
+else
+    KITSET=root
+fi
+"$RUN" reg add "$KITKEY" /v "Search Path" /d 'Z:\kit' /f >/dev/null 2>&1
+echo "BUILD.INF: z:\\admin\\quillon\\build; the kit folder Z:\\kit is on the library search path."
+"$RUN" 'Z:\setup\Install.exe' -b & PID=$!
+BOXES=0
+for _ in $(seq 120); do
+    if driver wait 'class:#32770' 500 >/dev/null 2>&1; then
+        BOXES=$((BOXES + 1))
+        echo "The program says (box):"
+        box_text 'class:#32770'
+        echo "Answering OK."
+        driver click 'class:#32770' OK >/dev/null 2>&1 || driver key 'class:#32770' enter >/dev/null 2>&1 || true
+        sleep 0.5
+    fi
+    kill -0 "$PID" 2>/dev/null || { ended 5 || true; break; }
+done
+[ -z "$PID" ] || { echo "demo: the build did not end" >&2; exit 1; }
+[ "$RC" = 0 ] || { echo "demo: the build ended with status $RC" >&2; exit 1; }
+echo "The build ended (status 0) after $BOXES box(es). The distributables in Z:\\ADMIN\\quillon\\build:"
+(cd "$OUT" && for f in *; do [ -f "$f" ] && printf '  %-12s %9d bytes\n' "$f" "$(stat -c %s "$f")"; done)
+fail() { echo "demo: $*" >&2; exit 1; }
+for f in setup.exe setup.1 files.1; do [ -s "$OUT/$f" ] || fail "the build made no $f"; done
+# files.1: one entry for each of the project's files (the count leads the
+# archive, 4 bytes little-endian).
+WANT=$(grep -Ec '^  object [A-Za-z0-9_]+: (TInstallFile|TUninstallEXE)$' "$SRC/src/project/uInstMain.txt")
+GOT=$(od -An -tu4 -N4 "$OUT/files.1" | tr -d ' ')
+[ "$GOT" = "$WANT" ] || fail "files.1 holds $GOT entries, the project has $WANT files"
+echo "files.1 holds $GOT entries, one for each of the project's $WANT files."
+# setup.exe: the loader, then setup.1 and files.1, the 56-byte self-extract
+# record with their places, and the 40-digit checksum.
+SIZE=$(stat -c %s "$OUT/setup.exe")
+LSIZE=$(stat -c %s "$LOADER")
+S1=$(stat -c %s "$OUT/setup.1"); F1=$(stat -c %s "$OUT/files.1")
+cmp -s -n "$LSIZE" "$LOADER" "$OUT/setup.exe" || fail "setup.exe does not start with the loader"
+[ "$SIZE" = $((LSIZE + S1 + F1 + 56 + 40)) ] || fail "setup.exe is $SIZE bytes, not loader + setup.1 + files.1 + record + checksum"
+[ "$(tail -c 96 "$OUT/setup.exe" | head -c 15 | tail -c 14)" = SELFEXTRACTING ] || fail "setup.exe has no self-extract record"
+PLACES=$(tail -c 80 "$OUT/setup.exe" | head -c 16 | od -An -td4 | xargs)
+[ "$PLACES" = "$LSIZE $((LSIZE + S1 - 1)) $((LSIZE + S1)) $((LSIZE + S1 + F1 - 1))" ] ||
+    fail "the self-extract record places the archives at $PLACES"
+SUM=$(tail -c 40 "$OUT/setup.exe")
+[[ "$SUM" =~ ^[0-9A-F]{40}$ ]] || fail "setup.exe does not end with a checksum"
+echo "setup.exe: the loader ($LSIZE bytes), setup.1 and files.1, the self-extract record, checksum $SUM."
 
 step "Demo finished"
