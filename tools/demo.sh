@@ -4,8 +4,9 @@
 # 1. Lays out the sample product's source folder where the project looks for
 #    it: drive Z: of the build folder's Wine prefix points, for the demo, at
 #    BUILD_DIR/demo/drive-z, which holds \ADMIN\quillon\bin and
-#    \ADMIN\quillon\install\data with small stand-in files, and \setup with
-#    the setup program (the folder of the distributables).
+#    \ADMIN\quillon\install\data with small stand-in files, \setup with
+#    the setup program (the folder the install runs from) and the empty
+#    build folder \ADMIN\quillon\build.
 # 2. Runs the setup program without the Novell client: prints its warning,
 #    answers it, and checks that the program ends by itself without
 #    installing.
