@@ -9,6 +9,8 @@
 
 void Abort() { throw EAbort(); }
 
+int ExitCode = 0;
+
 Exception::Exception(const String& Fmt, TVarRecs Args) : Message(Format(Fmt, Args)) {}
 
 char DecimalSeparator = '.';

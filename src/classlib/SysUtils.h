@@ -70,6 +70,10 @@ public:
 };
 [[noreturn]] void Abort();
 
+// The program's exit status: 0 unless something that ended in an error shown
+// to the user sets it; the program's entry returns it.
+extern int ExitCode;
+
 KIT_DECLARE_EXCEPTION(EConvertError, Exception);
 KIT_DECLARE_EXCEPTION(EStreamError, Exception);
 KIT_DECLARE_EXCEPTION(EFCreateError, EStreamError);

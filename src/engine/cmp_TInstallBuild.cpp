@@ -273,6 +273,7 @@ void TCustomInstall::BuildFromBuildInf() {
         Build(Exe, Lines->Get(0), true);
     } catch (Exception& E) {
         ShowBare(E);
+        ExitCode = 1;   // the build failed: the program says so with its status too
     }
     if (Application) Application->Terminate();
 }

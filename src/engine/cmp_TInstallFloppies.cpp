@@ -102,6 +102,7 @@ void TCustomInstall::TransferToFloppies(const String& Drive) {
         EndStatusMessage();
     } catch (Exception& E) {
         if (Application) Application->MessageBox(E.Message, Application->GetTitle(), MB_OK | MB_ICONERROR);
+        ExitCode = 1;
     }
     if (Screen) Screen->SetCursor(crDefault);
     Pump();

@@ -24,6 +24,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return 1;
     }
     // A program that could not make its main form (a malformed command line,
-    // a failed build or completion after a restart) ends with status 1.
-    return Made ? 0 : 1;
+    // a failed completion after a restart), or whose build or transfer to
+    // floppies failed, ends with status 1.
+    return Made ? ExitCode : 1;
 }

@@ -146,4 +146,20 @@ TEST_F(Program, AFailedStartShowsTheErrorAndEndsWithStatus1) {
     EXPECT_EQ(ExitCode(20000), 1);
 }
 
+// A build that fails shows its error, and the program ends with status 1.
+TEST_F(Program, AFailedBuildShowsItsErrorAndEndsWithStatus1) {
+    Start("nobuildinf", true, "-b");
+    HWND Box = FindTopWindow("Installation of Tovak Quillon for NetWare", 30000, Proc.dwProcessId);
+    ASSERT_NE(Box, nullptr) << "no error shown";
+    EXPECT_NE(FindControl(Box,
+                          "Need to have a BUILD.INF file in this directory with the first line specifying the build "
+                          "directory",
+                          "Static"),
+              nullptr);
+    HWND Ok = FindControl(Box, "OK", "Button");
+    ASSERT_NE(Ok, nullptr);
+    Click(Ok);
+    EXPECT_EQ(ExitCode(20000), 1);
+}
+
 }  // namespace
