@@ -6,10 +6,13 @@
 #include "Forms.h"
 #include "StoredForm.h"
 #include "cmp_TInstall.h"
+#include "engine_test_support.h"
 #include "exceptions_Harnwell.h"
 #include "routines_crypto.h"
 
 namespace {
+
+using namespace enginetest;
 
 // An install whose build road only notes which of the form's other
 // components were still loading when it ran.
@@ -34,30 +37,6 @@ String Invalid(const String& Arg) {
     String S = SInvalid;
     S.replace(S.find("%s"), 2, Arg);
     return S;
-}
-
-template <class E, class F>
-String MessageOf(F Fn) {
-    try {
-        Fn();
-    } catch (E& X) {
-        return X.Message;
-    } catch (Exception& X) {
-        return "wrong class: " + X.Message;
-    }
-    return "no exception";
-}
-
-// Removes a quit request that a test left in the thread's queue.
-void DropQuit() {
-    MSG Msg;
-    while (PeekMessageA(&Msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-}
-
-bool QuitPending() {
-    MSG Msg;
-    return PeekMessageA(&Msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
 }
 
 // --- the command line ---------------------------------------------------------
@@ -114,16 +93,6 @@ TEST(InstallCommandLine, MalformedArgumentsAreRefused) {
 }
 
 // --- the component on a form ----------------------------------------------------
-String SpecifierObjects() {
-    String S;
-    for (int I = 0; I < PathSpecifierClassList->GetCount(); ++I) {
-        TCustomPathSpecifier* P = PathSpecifierClassList->Items(I)->Create(nullptr);
-        S += "  object " + P->DefaultName + ": " + P->ClassName() + "\n  end\n";
-        P->Free();
-    }
-    return S;
-}
-
 struct InstallFixture : ::testing::Test {
     void SetUp() override {
         DropQuit();
