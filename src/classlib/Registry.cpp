@@ -214,19 +214,19 @@ bool TRegistry::HasSubKeys() {
     return GetKeyInfo(Info) && Info.NumSubKeys > 0;
 }
 
-void TRegistry::GetKeyNames(TStrings* Strings) {
+namespace {
+
+// Lists the Count names of the open key that Enum gives by index, each at
+// most MaxLen characters; a name that cannot be read is passed over.
+template <class TEnum>
+void ListNames(TStrings* Strings, uint32_t Count, uint32_t MaxLen, TEnum Enum) {
     Strings->BeginUpdate();
     try {
         Strings->Clear();
-        TRegKeyInfo Info;
-        if (GetKeyInfo(Info)) {
-            std::vector<char> Name(Info.MaxSubKeyLen + 1);
-            for (uint32_t I = 0; I < Info.NumSubKeys; ++I) {
-                DWORD Len = static_cast<DWORD>(Name.size());
-                if (RegEnumKeyExA(FCurrentKey, I, Name.data(), &Len, nullptr, nullptr, nullptr, nullptr) ==
-                    ERROR_SUCCESS)
-                    Strings->Add(String(Name.data(), Len));
-            }
+        std::vector<char> Name(MaxLen + 1);
+        for (uint32_t I = 0; I < Count; ++I) {
+            DWORD Len = static_cast<DWORD>(Name.size());
+            if (Enum(I, Name.data(), &Len) == ERROR_SUCCESS) Strings->Add(String(Name.data(), Len));
         }
     } catch (...) {
         Strings->EndUpdate();
@@ -235,25 +235,22 @@ void TRegistry::GetKeyNames(TStrings* Strings) {
     Strings->EndUpdate();
 }
 
+}  // namespace
+
+void TRegistry::GetKeyNames(TStrings* Strings) {
+    TRegKeyInfo Info;
+    GetKeyInfo(Info);   // no names when the key tells nothing
+    ListNames(Strings, Info.NumSubKeys, Info.MaxSubKeyLen, [this](DWORD I, char* Name, DWORD* Len) {
+        return RegEnumKeyExA(FCurrentKey, I, Name, Len, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
 void TRegistry::GetValueNames(TStrings* Strings) {
-    Strings->BeginUpdate();
-    try {
-        Strings->Clear();
-        TRegKeyInfo Info;
-        if (GetKeyInfo(Info)) {
-            std::vector<char> Name(Info.MaxValueLen + 1);
-            for (uint32_t I = 0; I < Info.NumValues; ++I) {
-                DWORD Len = static_cast<DWORD>(Name.size());
-                if (RegEnumValueA(FCurrentKey, I, Name.data(), &Len, nullptr, nullptr, nullptr, nullptr) ==
-                    ERROR_SUCCESS)
-                    Strings->Add(String(Name.data(), Len));
-            }
-        }
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    TRegKeyInfo Info;
+    GetKeyInfo(Info);
+    ListNames(Strings, Info.NumValues, Info.MaxValueLen, [this](DWORD I, char* Name, DWORD* Len) {
+        return RegEnumValueA(FCurrentKey, I, Name, Len, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 int32_t TRegistry::GetData(const String& Name, void* Buffer, uint32_t BufSize, TRegDataType& RegData) {
