@@ -59,6 +59,31 @@ void SetBuildArchive(TFileRelated* Obj, TlzhCommand Add, const String& File) {
     Obj->SetArchiveFile(File);
 }
 
+// Runs Body, then Finish however Body ends; an error of Finish gives way to
+// Body's own.
+template <class TBody, class TFinish>
+void RunThenFinish(TBody Body, TFinish Finish) {
+    try {
+        Body();
+    } catch (...) {
+        try {
+            Finish();
+        } catch (...) {
+        }
+        throw;
+    }
+    Finish();
+}
+
+// The shared component keeps no handler of a file once the file's build step
+// ends: the file may be a temporary object of the build.
+void DropSharedHandlers() {
+    if (SharedCompressor) {
+        SharedCompressor->OnStatus = nullptr;
+        SharedCompressor->OnAborted = nullptr;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -94,79 +119,59 @@ void TCustomInstallFile::Compress() {
     FState = ifsCompress;
     auto Finish = [this] {
         FState = ifsNone;
-        // The shared component keeps no handler of this file, which may be
-        // a temporary object of the build.
-        if (SharedCompressor) {
-            SharedCompressor->OnStatus = nullptr;
-            SharedCompressor->OnAborted = nullptr;
-        }
+        DropSharedHandlers();
         Broadcast(this, scOperationFinished, nullptr);
     };
-    try {
-        try {
-            if (OnBeforeCompress) OnBeforeCompress(this);
-            Inform(FContainer, this, icBeforeCompress, this);
-            const String A = GetArchivePath();
-            if (Trim(A).empty()) throw IECustomInstallFile(SBlankArchive, {FFileName});
-            if (!FInclude) throw EAbort("");
-            ForceFolderOf(A);
-            SharedCompressor->SetCompressedFile(A);
-            SharedCompressor->OnAborted = [this](TObject* Sender) { Aborted(Sender); };
-            SharedCompressor->OnStatus = [this](THnwlCompress* C, const TlzhFileStats& S) { RelayStatus(C, S); };
-            SharedCompressor->GetFilesToProcess()->Clear();
-            SharedCompressor->GetFilesToProcess()->Add(SourcePath());
-            SharedCompressor->Compress(FAddToArchive, FUniqueID);
-            FBuildMark = 2;
-            if (OnAfterCompress) OnAfterCompress(this);
-            Inform(FContainer, this, icAfterCompress, this);
-        } catch (EAbort&) {
-            // an excluded file, or a handler that stopped it silently
-        }
-    } catch (...) {
-        try {
-            Finish();
-        } catch (...) {
-        }
-        throw;
-    }
-    Finish();
+    RunThenFinish(
+        [&] {
+            try {
+                if (OnBeforeCompress) OnBeforeCompress(this);
+                Inform(FContainer, this, icBeforeCompress, this);
+                const String A = GetArchivePath();
+                if (Trim(A).empty()) throw IECustomInstallFile(SBlankArchive, {FFileName});
+                if (!FInclude) throw EAbort("");
+                ForceFolderOf(A);
+                SharedCompressor->SetCompressedFile(A);
+                SharedCompressor->OnAborted = [this](TObject* Sender) { Aborted(Sender); };
+                SharedCompressor->OnStatus = [this](THnwlCompress* C, const TlzhFileStats& S) { RelayStatus(C, S); };
+                SharedCompressor->GetFilesToProcess()->Clear();
+                SharedCompressor->GetFilesToProcess()->Add(SourcePath());
+                SharedCompressor->Compress(FAddToArchive, FUniqueID);
+                FBuildMark = 2;
+                if (OnAfterCompress) OnAfterCompress(this);
+                Inform(FContainer, this, icAfterCompress, this);
+            } catch (EAbort&) {
+                // an excluded file, or a handler that stopped it silently
+            }
+        },
+        Finish);
 }
 
 void TCustomInstallFile::Copy() {
     FState = ifsCopying;
     auto Finish = [this] {
         FState = ifsNone;
-        // The shared component keeps no handler of this file, which may be
-        // a temporary object of the build.
-        if (SharedCompressor) {
-            SharedCompressor->OnStatus = nullptr;
-            SharedCompressor->OnAborted = nullptr;
-        }
+        DropSharedHandlers();
         Broadcast(this, scOperationFinished, nullptr);
     };
-    try {
-        try {
-            if (OnBeforeCopy) OnBeforeCopy(this);
-            Inform(FContainer, this, icBeforeCopy, this);
-            if (!FInclude) throw EAbort("");
-            const String Destination = GetDestination();
-            if (Trim(Destination).empty()) throw IECustomInstallFile(SBlankDestination, {GetName()});
-            ForceDirectories(Destination);
-            SharedCompressor->OnAborted = [this](TObject* Sender) { Aborted(Sender); };
-            SharedCompressor->OnStatus = [this](THnwlCompress* C, const TlzhFileStats& S) { RelayStatus(C, S); };
-            SharedCompressor->CopyUncompressed(SourcePath(), DestPath());
-            if (OnAfterCopy) OnAfterCopy(this);
-            Inform(FContainer, this, icAfterCopy, this);
-        } catch (EAbort&) {
-        }
-    } catch (...) {
-        try {
-            Finish();
-        } catch (...) {
-        }
-        throw;
-    }
-    Finish();
+    RunThenFinish(
+        [&] {
+            try {
+                if (OnBeforeCopy) OnBeforeCopy(this);
+                Inform(FContainer, this, icBeforeCopy, this);
+                if (!FInclude) throw EAbort("");
+                const String Destination = GetDestination();
+                if (Trim(Destination).empty()) throw IECustomInstallFile(SBlankDestination, {GetName()});
+                ForceDirectories(Destination);
+                SharedCompressor->OnAborted = [this](TObject* Sender) { Aborted(Sender); };
+                SharedCompressor->OnStatus = [this](THnwlCompress* C, const TlzhFileStats& S) { RelayStatus(C, S); };
+                SharedCompressor->CopyUncompressed(SourcePath(), DestPath());
+                if (OnAfterCopy) OnAfterCopy(this);
+                Inform(FContainer, this, icAfterCopy, this);
+            } catch (EAbort&) {
+            }
+        },
+        Finish);
 }
 
 void TCustomInstallFile::ReadFileInfo() {
@@ -246,29 +251,24 @@ void TFileContainer::CopyFiles() {
         FState = ifsNone;
         Broadcast(this, scOperationFinished, nullptr);
     };
-    try {
-        if (OnBeforeProcess) OnBeforeProcess(this);
-        if (FInclude) {
-            Inform(FContainer, this, icContainerBegin, this);
-            ReadFileInfo();
-            FProgressTotal = TreeSize(false);
-            FBytesDone = 0;
-            const int Count = HelperCount();
-            for (int I = 0; I < Count && I < HelperCount(); ++I)
-                if (auto* F = dynamic_cast<TCustomInstallFile*>(FHelpers[static_cast<size_t>(I)])) F->Copy();
-            for (int I = 0; I < Count && I < HelperCount(); ++I)
-                if (auto* C = dynamic_cast<TFileContainer*>(FHelpers[static_cast<size_t>(I)])) C->CopyFiles();
-            if (OnAfterProcess) OnAfterProcess(this);
-            Inform(FContainer, this, icContainerEnd, this);
-        }
-    } catch (...) {
-        try {
-            Finish();
-        } catch (...) {
-        }
-        throw;
-    }
-    Finish();
+    RunThenFinish(
+        [&] {
+            if (OnBeforeProcess) OnBeforeProcess(this);
+            if (FInclude) {
+                Inform(FContainer, this, icContainerBegin, this);
+                ReadFileInfo();
+                FProgressTotal = TreeSize(false);
+                FBytesDone = 0;
+                const int Count = HelperCount();
+                for (int I = 0; I < Count && I < HelperCount(); ++I)
+                    if (auto* F = dynamic_cast<TCustomInstallFile*>(FHelpers[static_cast<size_t>(I)])) F->Copy();
+                for (int I = 0; I < Count && I < HelperCount(); ++I)
+                    if (auto* C = dynamic_cast<TFileContainer*>(FHelpers[static_cast<size_t>(I)])) C->CopyFiles();
+                if (OnAfterProcess) OnAfterProcess(this);
+                Inform(FContainer, this, icContainerEnd, this);
+            }
+        },
+        Finish);
 }
 
 void TFileContainer::Compress(TCompressOptions Options) {
@@ -283,72 +283,67 @@ void TFileContainer::Compress(TCompressOptions Options) {
         if (!Trim(Path).empty() && FileExists(Path) && !DeleteFile(Path))
             throw IEFileContainer("%s cannot delete the archive file %s", {GetName(), Path});
     };
-    try {
-        if (OnBeforeProcess) OnBeforeProcess(this);
-        if (FInclude) {
-            Inform(FContainer, this, icContainerBegin, this);
-            ReadFileInfo();
-            FProgressTotal = TreeSize(Options.Contains(coIncludeExcluded));
-            FBytesDone = 0;
-            const String Folder = RemoveBackslash(ExtractFilePath(GetArchivePath()));
-            try {
-                FLocalArchivePath = Folder + "\\" + NetRootFolder() + "\\" + GetName() + ".1";
-            } catch (IEFileRel_NoNetLocation&) {
-                if (!Options.Contains(coForceNetFilesLocal)) throw;
-            }
-            if (FAddToArchive == lzcOverwrite) DeleteArchive(ChangeFileExt(GetArchivePath(), ".1"));
-            if (HasNetFiles() || (Options.Contains(coForceFilesNet) && FileCount() > 0)) DeleteArchive(FLocalArchivePath);
-
-            const int Count = HelperCount();
-            for (int I = 0; I < Count && I < HelperCount(); ++I) {
-                auto* Obj = dynamic_cast<TFileRelated*>(FHelpers[static_cast<size_t>(I)]);
-                if (!Obj) continue;
-                auto* File = dynamic_cast<TCustomInstallFile*>(Obj);
-                const bool NetFile = File && !Options.Contains(coForceNetFilesLocal) &&
-                                     (File->GetNet() || Options.Contains(coForceFilesNet));
-                TSavedArchive Saved(Obj);
+    RunThenFinish(
+        [&] {
+            if (OnBeforeProcess) OnBeforeProcess(this);
+            if (FInclude) {
+                Inform(FContainer, this, icContainerBegin, this);
+                ReadFileInfo();
+                FProgressTotal = TreeSize(Options.Contains(coIncludeExcluded));
+                FBytesDone = 0;
+                const String Folder = RemoveBackslash(ExtractFilePath(GetArchivePath()));
                 try {
-                    if (!Obj->GetInclude() && Options.Contains(coIncludeExcluded)) Obj->SetInclude(true);
-                    TCustomPathSpecifier* Type = Obj->GetArchiveFileType();
-                    if (NetFile) {
-                        if (File->GetNetLocation() || File->NeedsOwnArchive()) {
-                            const String Own = Folder + "\\" + File->NetRootFolder() + "\\" + File->GetName() + ".1";
-                            SetBuildArchive(File, File->GetNetLocation() ? lzcOverwrite : lzcOnlyAdd, Own);
-                        } else {
-                            SetBuildArchive(File, lzcOnlyAdd, FLocalArchivePath);
-                        }
-                        File->FNetMark = 1;
-                    } else if (Options.Contains(coNoArchive)) {
-                        SetBuildArchive(Obj, lzcOnlyAdd, "");
-                    } else if (dynamic_cast<TpsContainerArchiveFile*>(Type)) {
-                        Obj->SetAddToArchive(lzcOnlyAdd);
-                    } else if (dynamic_cast<TpsInstallSource*>(Type)) {
-                        const String Base =
-                            RemoveBackslash(ExtractFilePath(CurrentInstall ? CurrentInstall->GetArchivePath() : GetArchivePath()));
-                        SetBuildArchive(Obj, lzcOverwrite, Base + Obj->GetArchiveFile());
-                    } else if (Options.Contains(coRelocateArchives)) {
-                        const String Relocated = Folder + TextAfterColon(Obj->GetArchivePath());
-                        SetBuildArchive(Obj, lzcOverwrite, Relocated);
-                    }
-                    if (auto* C = dynamic_cast<TFileContainer*>(Obj))
-                        C->Compress(Options);
-                    else if (File)
-                        File->Compress();
-                } catch (...) {
-                    Saved.Restore();
-                    throw;
+                    FLocalArchivePath = Folder + "\\" + NetRootFolder() + "\\" + GetName() + ".1";
+                } catch (IEFileRel_NoNetLocation&) {
+                    if (!Options.Contains(coForceNetFilesLocal)) throw;
                 }
-                Saved.Restore();
+                if (FAddToArchive == lzcOverwrite) DeleteArchive(ChangeFileExt(GetArchivePath(), ".1"));
+                if (HasNetFiles() || (Options.Contains(coForceFilesNet) && FileCount() > 0)) DeleteArchive(FLocalArchivePath);
+
+                const int Count = HelperCount();
+                for (int I = 0; I < Count && I < HelperCount(); ++I) {
+                    auto* Obj = dynamic_cast<TFileRelated*>(FHelpers[static_cast<size_t>(I)]);
+                    if (!Obj) continue;
+                    auto* File = dynamic_cast<TCustomInstallFile*>(Obj);
+                    const bool NetFile = File && !Options.Contains(coForceNetFilesLocal) &&
+                                         (File->GetNet() || Options.Contains(coForceFilesNet));
+                    TSavedArchive Saved(Obj);
+                    try {
+                        if (!Obj->GetInclude() && Options.Contains(coIncludeExcluded)) Obj->SetInclude(true);
+                        TCustomPathSpecifier* Type = Obj->GetArchiveFileType();
+                        if (NetFile) {
+                            if (File->GetNetLocation() || File->NeedsOwnArchive()) {
+                                const String Own = Folder + "\\" + File->NetRootFolder() + "\\" + File->GetName() + ".1";
+                                SetBuildArchive(File, File->GetNetLocation() ? lzcOverwrite : lzcOnlyAdd, Own);
+                            } else {
+                                SetBuildArchive(File, lzcOnlyAdd, FLocalArchivePath);
+                            }
+                            File->FNetMark = 1;
+                        } else if (Options.Contains(coNoArchive)) {
+                            SetBuildArchive(Obj, lzcOnlyAdd, "");
+                        } else if (dynamic_cast<TpsContainerArchiveFile*>(Type)) {
+                            Obj->SetAddToArchive(lzcOnlyAdd);
+                        } else if (dynamic_cast<TpsInstallSource*>(Type)) {
+                            const String Base =
+                                RemoveBackslash(ExtractFilePath(CurrentInstall ? CurrentInstall->GetArchivePath() : GetArchivePath()));
+                            SetBuildArchive(Obj, lzcOverwrite, Base + Obj->GetArchiveFile());
+                        } else if (Options.Contains(coRelocateArchives)) {
+                            const String Relocated = Folder + TextAfterColon(Obj->GetArchivePath());
+                            SetBuildArchive(Obj, lzcOverwrite, Relocated);
+                        }
+                        if (auto* C = dynamic_cast<TFileContainer*>(Obj))
+                            C->Compress(Options);
+                        else if (File)
+                            File->Compress();
+                    } catch (...) {
+                        Saved.Restore();
+                        throw;
+                    }
+                    Saved.Restore();
+                }
+                if (OnAfterProcess) OnAfterProcess(this);
+                Inform(FContainer, this, icContainerEnd, this);
             }
-            if (OnAfterProcess) OnAfterProcess(this);
-            Inform(FContainer, this, icContainerEnd, this);
-        }
-    } catch (...) {
-        try {
-            Finish();
-        } catch (...) {
-        }
-        throw;
-    }
-    Finish();
+        },
+        Finish);
 }
