@@ -59,33 +59,6 @@ bool EnableShutdownPrivilege() {
     return Done;
 }
 
-// The main form shows the hourglass, and the status text is
-// posted, until the reading of the archive information ends.
-struct TReadingIndicator {
-    TReadingIndicator(TCustomInstall* AInstall, TCustomForm* AForm) : Install(AInstall), Form(AForm) {
-        if (Form) {
-            Saved = Form->GetCursor();
-            Form->SetCursor(crHourGlass);
-        }
-        Install->PostStatusMessage("Reading file information...");
-        Posted = true;
-    }
-    ~TReadingIndicator() {
-        if (Posted) {
-            try {
-                Install->EndStatusMessage();
-            } catch (...) {
-                // a helper that fails on the end code leaves the cursor to restore
-            }
-        }
-        if (Form) Form->SetCursor(Saved);
-    }
-    TCustomInstall* Install;
-    TCustomForm* Form;
-    TCursor Saved = crDefault;
-    bool Posted = false;
-};
-
 }  // namespace
 
 TRestartCalls RestartCalls = {
@@ -164,11 +137,29 @@ void TCustomInstall::ReadInfoFromArchive() {
     if (FArchiveInfoRead) return;
     if (OnBeforeReadArchiveInfo) OnBeforeReadArchiveInfo(this);
     Broadcast(this, scBeforeReadArchiveInfo, nullptr);
-    {
-        TReadingIndicator Indicator(this, FMainForm);
-        inherited::ReadInfoFromArchive();
-        if (FDistributeType != dtTraditional) ReadRemoteFileList();
+    // The main form shows the hourglass, and the status text stands, until
+    // the reading ends, also when it fails.
+    const TCursor SavedCursor = FMainForm ? FMainForm->GetCursor() : crDefault;
+    if (FMainForm) FMainForm->SetCursor(crHourGlass);
+    try {
+        PostStatusMessage("Reading file information...");
+        try {
+            inherited::ReadInfoFromArchive();
+            if (FDistributeType != dtTraditional) ReadRemoteFileList();
+        } catch (...) {
+            try {
+                EndStatusMessage();
+            } catch (...) {
+                // the failure of the reading is the one reported
+            }
+            throw;
+        }
+        EndStatusMessage();
+    } catch (...) {
+        if (FMainForm) FMainForm->SetCursor(SavedCursor);
+        throw;
     }
+    if (FMainForm) FMainForm->SetCursor(SavedCursor);
     FArchiveInfoRead = true;
     if (OnAfterReadArchiveInfo) OnAfterReadArchiveInfo(this);
     Broadcast(this, scAfterReadArchiveInfo, nullptr);

@@ -142,6 +142,7 @@ struct RunTest : InstallOnForm {
     void TearDown() override {
         InstallOnForm::TearDown();
         RestartCalls = SavedCalls;
+        if (SharedCompressor) SharedCompressor->SetOffset(0);
         RemoveOwnRecords();
         OwnRunOnceCommands(true);
         InstallRegKey.clear();
@@ -313,7 +314,10 @@ TEST_F(RunTest, ShellLinkPassesPostTheirTextOnceEachAndTheArchiveIsReadOnce) {
     auto* MoreLinks = New<TPassObject>(Form, 8000);
     MoreLinks->SetName("MoreLinks");
     MoreLinks->SetContainer(Install());
+    std::vector<bool> AfterInstallObjects;
+    Install()->OnAfterInstallObjects = [&](TObject*, bool WasAborted) { AfterInstallObjects.push_back(WasAborted); };
     Run();
+    EXPECT_EQ(AfterInstallObjects, std::vector<bool>{false});
     EXPECT_EQ(Listener->Texts,
               (std::vector<String>{"Reading file information...", "Installing shell links...", "Installing shell links..."}));
     std::vector<int> Messages;
@@ -328,6 +332,32 @@ TEST_F(RunTest, ShellLinkPassesPostTheirTextOnceEachAndTheArchiveIsReadOnce) {
     EXPECT_EQ(Links->Processed, 1);
     EXPECT_EQ(MoreLinks->Processed, 1);
     EXPECT_EQ(Listener->Ends(), (std::vector<int>{scGoodInstall, scAfterGoodInstall}));
+    EXPECT_TRUE(Launched());
+}
+
+// Started from a self-extracting setup, the run reads "files.1" inside it,
+// where its self-extract record says.
+TEST_F(RunTest, SelfExtractingSetupServesTheArchiveFromInside) {
+    CommandLine = "setup.exe " + Source();
+    LoadProject("");
+    const std::string Head = "loader program and setup.1 stand here";
+    const std::string Files1 = Bytes(Base + "\\files.1");
+    TSelfExtractInfo Info = {};
+    std::memcpy(Info.Signature, "\x0eSELFEXTRACTING", 15);
+    Info.SetupStart = 0;
+    Info.SetupEnd = int32_t(Head.size()) - 1;
+    Info.FilesStart = int32_t(Head.size());
+    Info.FilesEnd = int32_t(Head.size() + Files1.size()) - 1;
+    Write(Base + "\\Setup.exe", Head + Files1 + std::string(reinterpret_cast<const char*>(&Info), sizeof Info) +
+                                     std::string(40, '0'));
+    DeleteFileA((Base + "\\files.1").c_str());
+    Renew();
+    CommandLine = "setup.exe " + Source() + " -eSetup.exe";
+    LoadProject("", false);
+    Run();
+    EXPECT_EQ(SharedCompressor->GetOffset(), Info.FilesStart);
+    EXPECT_EQ(Listener->Ends(), (std::vector<int>{scGoodInstall, scAfterGoodInstall}));
+    EXPECT_EQ(Bytes(Installed()), Bytes(Probe()));
     EXPECT_TRUE(Launched());
 }
 
@@ -419,15 +449,18 @@ public:
     void DownloadFile(const String& RemoteName, const String& LocalFileName) override {
         Requests.push_back(RemoteName);
         LocalName = LocalFileName;
+        if (auto* Form = dynamic_cast<TControl*>(GetOwner())) CursorSeen = Form->GetCursor();
         Write(LocalFileName, Content);
     }
     static std::string Content;
     static std::vector<String> Requests;
     static String LocalName;
+    static TCursor CursorSeen;
 };
 std::string TListLocation::Content;
 std::vector<String> TListLocation::Requests;
 String TListLocation::LocalName;
+TCursor TListLocation::CursorSeen = crDefault;
 KIT_REGISTER_CLASS(TListLocation) {}
 
 std::string Int32(int32_t V) { return std::string(reinterpret_cast<const char*>(&V), 4); }
@@ -497,6 +530,7 @@ TEST_F(RunTest, RemoteFileListGivesTheFilesTheirInformation) {
         EXPECT_EQ(Message, "Cannot read the remote list of files: " + TListLocation::LocalName);
         EXPECT_EQ(TListLocation::Requests, std::vector<String>{"filelist.lst"});
         EXPECT_FALSE(FileExists(TListLocation::LocalName));
+        EXPECT_EQ(TListLocation::CursorSeen, crHourGlass);
         EXPECT_EQ(Form->GetCursor(), crDefault);
         // the status text was ended, and the information is not counted as read
         EXPECT_EQ(Listener->Codes,
