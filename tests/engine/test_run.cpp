@@ -521,7 +521,8 @@ TEST_F(RunTest, RemoteFileListGivesTheFilesTheirInformation) {
 
     // a list shorter than its count: the run's message, no temporary file
     const struct { std::string Content; } Short[] = {
-        {Int32(2) + ListRecord(5, 1.0, "ALPHA", "2.0")}, {"\x02"}, {""}};
+        {Int32(2) + ListRecord(5, 1.0, "ALPHA", "2.0")}, {Int32(0x7fffffff) + ListRecord(5, 1.0, "ALPHA", "2.0")},
+        {"\x02"}, {""}};
     for (const auto& S : Short) {
         TListLocation::Content = S.Content;
         TListLocation::Requests.clear();
