@@ -328,11 +328,77 @@ TEST_F(RunTest, ShellLinkPassesPostTheirTextOnceEachAndTheArchiveIsReadOnce) {
     }
     EXPECT_EQ(Messages, (std::vector<int>{scMessage, scMessageEnd, scMessage, scMessageEnd, scMessage, scMessageEnd}));
     EXPECT_EQ(ArchiveReads, 1);
+    // the run's own announcements, in the order of its steps
+    std::vector<int> Steps;
+    for (int C : Listener->Codes)
+        if (C == scBeforeReadArchiveInfo || C == scAfterReadArchiveInfo || C == scInitialized ||
+            C == scBeforeInstall || C == scGoodInstall || C == scAfterGoodInstall)
+            Steps.push_back(C);
+    EXPECT_EQ(Steps, (std::vector<int>{scBeforeReadArchiveInfo, scAfterReadArchiveInfo, scInitialized, scBeforeInstall,
+                                       scGoodInstall, scAfterGoodInstall}));
     EXPECT_EQ(Folders->Processed, 1);
     EXPECT_EQ(Links->Processed, 1);
     EXPECT_EQ(MoreLinks->Processed, 1);
     EXPECT_EQ(Listener->Ends(), (std::vector<int>{scGoodInstall, scAfterGoodInstall}));
     EXPECT_TRUE(Launched());
+}
+
+namespace {
+
+// A file whose server registration fails as often as a test says.
+class TFlakyServer : public TInstallFile {
+    KIT_CLASS(TFlakyServer, TInstallFile)
+public:
+    using TInstallFile::TInstallFile;
+    void RegisterActiveX() override {
+        Raised.push_back(RaiseActiveXErrors);
+        if (int(Raised.size()) <= Failures) throw Exception("the server refused its registration");
+    }
+    static int Failures;
+    static std::vector<bool> Raised;   // RaiseActiveXErrors at each call
+};
+int TFlakyServer::Failures = 0;
+std::vector<bool> TFlakyServer::Raised;
+KIT_REGISTER_CLASS(TFlakyServer) {}
+
+}  // namespace
+
+// A failed server registration is remembered and tried again after all
+// files; failing a second time, it fails the install.
+TEST_F(RunTest, FailedServerRegistrationIsRetriedOnce) {
+    const struct { int Failures; std::vector<int> Ends; std::vector<String> Boxes; bool RecordStays; } Rows[] = {
+        {1, {scGoodInstall, scAfterGoodInstall}, {}, false},
+        {2, {scBadInstall, scAfterBadInstall}, {"the server refused its registration"}, true},
+    };
+    const String ProbeDir = RemoveBackslash(ExtractFilePath(Probe()));
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(R.Failures);
+        Renew();
+        RemoveOwnRecords();
+        TFlakyServer::Failures = R.Failures;
+        TFlakyServer::Raised.clear();
+        CommandLine = "setup.exe " + Source();
+        Load("    Information.ProductName = '" + SProduct + "'\n",
+             "  object Server: TFlakyServer\n    Container = Install1\n    FileName = '" + ExtractFileName(Probe()) +
+                 "'\n    DestName = 'server.dll'\n    DestDir = '" + Base + "\\Dest'\n"
+                 "    ArchiveFileType = psContainerArchiveFile\n    IncludeFromDir = '" + ProbeDir +
+                 "'\n    ActiveX = True\n    UniqueID = 6\n  end\n");
+        Listener = New<TRunListener>(Form);
+        Listener->SetContainer(Install());
+        Install()->Compress(TCompressOptions{coForceNetFilesLocal});
+        std::vector<String> Boxes;
+        {
+            BoxAnswerer Answerer;
+            Run();
+            Boxes = Answerer.Texts();
+        }
+        EXPECT_EQ(TFlakyServer::Raised, (std::vector<bool>{false, false}));
+        EXPECT_EQ(Listener->Ends(), R.Ends);
+        EXPECT_EQ(Boxes, R.Boxes);
+        EXPECT_EQ(OwnRecords().size(), R.RecordStays ? 1u : 0u);
+        EXPECT_TRUE(QuitPending());
+        DropQuit();
+    }
 }
 
 // Started from a self-extracting setup, the run reads "files.1" inside it,
