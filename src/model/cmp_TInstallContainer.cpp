@@ -1232,6 +1232,10 @@ KIT_REGISTER_CLASS(TInstallContainer) {}
 KIT_REGISTER_CLASS(TInstallObject) {}
 KIT_REGISTER_CLASS(TFileRelated) {}
 KIT_REGISTER_CLASS(TFileContainer) {}
+void TInstallRoot::LaunchProgram(const String& FileName, const String& Parameters) {
+    throw EProgramLauncherFailed("No program launcher to start %s", {FileName});
+}
+
 KIT_REGISTER_CLASS(TInstallRoot) {}
 
 KIT_REGISTER_CLASS(TInstallGroupDialogOptions) {

@@ -737,6 +737,11 @@ public:
     virtual void AddUnfinished(const String& Name, int Kind) {}
     // Asks for a restart at the end of the run; nothing here.
     virtual void SetReboot(bool Value) {}
+    // Starts FileName hidden with Parameters as its arguments and waits,
+    // for a bounded time, until it is ready for input; raises
+    // EProgramLauncherFailed when it cannot be started. Here no program can
+    // be started: the install component brings the launcher.
+    virtual void LaunchProgram(const String& FileName, const String& Parameters);
 };
 
 // ---------------------------------------------------------------------------
