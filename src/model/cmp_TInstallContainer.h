@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "Classes.h"
+#include "Graphics.h"
 #include "SysUtils.h"
 #include "TypInfo.h"
 #include "cmp_TPathSpecifier.h"
@@ -479,7 +480,8 @@ public:
     void SetPassword(const String& Value);
     bool GetShowRegardlessOfInclude() const { return FShowRegardlessOfInclude; }
     void SetShowRegardlessOfInclude(bool Value) { FShowRegardlessOfInclude = Value; }
-    // SmallIcon: the options' icon (added with the graphics of the class library).
+    TIcon* GetSmallIcon() const { return FSmallIcon; }
+    void SetSmallIcon(TIcon* Value);   // copies the icon
 
 private:
     TComponent* FOwner = nullptr;
@@ -490,6 +492,7 @@ private:
     bool FHasPassword = false;
     String FPassword;
     bool FShowRegardlessOfInclude = true;
+    TIcon* FSmallIcon = nullptr;
 };
 
 class TCustomInstallGroup : public TFileContainer {
