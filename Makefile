@@ -2,7 +2,7 @@
 # make test : set up what is missing, build, run every test
 BUILD ?= build
 JOBS  ?= $(shell nproc)
-PACKAGES = wine wine32:i386 g++-mingw-w64-i686-posix libz-mingw-w64-dev xvfb x11-apps imagemagick cmake make
+PACKAGES = wine wine32:i386 g++-mingw-w64-i686-posix libz-mingw-w64-dev xvfb x11-apps imagemagick cmake make python3
 
 .PHONY: all deps configure build test demo clean
 all: build

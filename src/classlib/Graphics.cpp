@@ -558,6 +558,98 @@ HBITMAP TBitmap::GetHandle() {
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+
+// The directory at the head of an .ICO file and its 16-byte entries.
+const size_t IconDirSize = 6, IconEntrySize = 16;
+
+uint16_t Word16(const std::vector<uint8_t>& D, size_t At) { return uint16_t(D[At] | D[At + 1] << 8); }
+uint32_t Word32(const std::vector<uint8_t>& D, size_t At) {
+    return D[At] | D[At + 1] << 8 | D[At + 2] << 16 | uint32_t(D[At + 3]) << 24;
+}
+
+}  // namespace
+
+TIcon::~TIcon() { FreeHandle(); }
+
+void TIcon::FreeHandle() {
+    if (FHandle) DestroyIcon(FHandle);
+    FHandle = nullptr;
+}
+
+void TIcon::Assign(TPersistent* Source) {
+    if (auto* I = dynamic_cast<TIcon*>(Source)) {
+        if (I == this) return;
+        FreeHandle();
+        FData = I->FData;
+        Changed();
+        return;
+    }
+    if (Source == nullptr) {
+        Clear();
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+void TIcon::Clear() {
+    FreeHandle();
+    if (FData.empty()) return;
+    FData.clear();
+    Changed();
+}
+
+void TIcon::LoadFromBytes(const std::vector<uint8_t>& Ico) {
+    const auto Invalid = [] { throw EInvalidGraphic("Icon image is not valid"); };
+    if (Ico.size() < IconDirSize || Word16(Ico, 0) != 0 || Word16(Ico, 2) != 1) Invalid();
+    const size_t Count = Word16(Ico, 4);
+    if (Count == 0 || IconDirSize + Count * IconEntrySize > Ico.size()) Invalid();
+    for (size_t I = 0; I < Count; ++I) {
+        const size_t Entry = IconDirSize + I * IconEntrySize;
+        const uint64_t Size = Word32(Ico, Entry + 8), Offset = Word32(Ico, Entry + 12);
+        if (Size == 0 || Offset < IconDirSize + Count * IconEntrySize || Offset + Size > Ico.size()) Invalid();
+    }
+    FreeHandle();
+    FData = Ico;
+    Changed();
+}
+
+// A width or height of 0 in the directory stands for 256.
+int TIcon::GetWidth() const { return FData.empty() ? 0 : (FData[IconDirSize] ? FData[IconDirSize] : 256); }
+int TIcon::GetHeight() const { return FData.empty() ? 0 : (FData[IconDirSize + 1] ? FData[IconDirSize + 1] : 256); }
+
+void TIcon::LoadFromStream(TStream& Stream) { LoadFromBytes(ReadAll(Stream)); }
+
+void TIcon::SaveToStream(TStream& Stream) const {
+    if (!FData.empty()) Stream.WriteBuffer(FData.data(), static_cast<int32_t>(FData.size()));
+}
+
+HICON TIcon::GetHandle() {
+    if (!FHandle && !FData.empty()) {
+        const uint32_t Size = Word32(FData, IconDirSize + 8), Offset = Word32(FData, IconDirSize + 12);
+        FHandle = CreateIconFromResourceEx(FData.data() + Offset, Size, TRUE, 0x00030000, GetWidth(), GetHeight(),
+                                           LR_DEFAULTCOLOR);
+    }
+    return FHandle;
+}
+
+void TIcon::Draw(TCanvas* Canvas, const TRect& R) {
+    if (FData.empty() || !Canvas || !Canvas->GetHandle()) return;
+    if (HICON H = GetHandle()) DrawIconEx(Canvas->GetHandle(), R.Left, R.Top, H, R.Width(), R.Height(), 0, nullptr, DI_NORMAL);
+}
+
+void TIcon::DefineProperties(TFiler* Filer) {
+    Filer->DefineBinaryProperty(
+        "Data",
+        [this](TStream& S) {
+            std::vector<uint8_t> D = ReadAll(S);
+            if (D.empty()) Clear();
+            else LoadFromBytes(D);
+        },
+        [this](TStream& S) { SaveToStream(S); }, !Empty());
+}
+
+// ---------------------------------------------------------------------------
 TPicture::~TPicture() = default;
 
 void TPicture::Changed() {
@@ -592,7 +684,9 @@ void TPicture::SetGraphic(TGraphic* G) {
         Clear();
         return;
     }
-    auto Copy = std::make_unique<TBitmap>();
+    std::unique_ptr<TGraphic> Copy;
+    if (dynamic_cast<TIcon*>(G)) Copy = std::make_unique<TIcon>();
+    else Copy = std::make_unique<TBitmap>();
     Copy->Assign(G);
     Adopt(std::move(Copy));
 }
@@ -600,6 +694,11 @@ void TPicture::SetGraphic(TGraphic* G) {
 TBitmap* TPicture::GetBitmap() {
     if (!dynamic_cast<TBitmap*>(FGraphic.get())) Adopt(std::make_unique<TBitmap>());
     return static_cast<TBitmap*>(FGraphic.get());
+}
+
+TIcon* TPicture::GetIcon() {
+    if (!dynamic_cast<TIcon*>(FGraphic.get())) Adopt(std::make_unique<TIcon>());
+    return static_cast<TIcon*>(FGraphic.get());
 }
 
 void TPicture::Clear() {
@@ -626,9 +725,16 @@ void TPicture::ReadData(const std::vector<uint8_t>& Data) {
     size_t NameLen = Data[0];
     if (1 + NameLen > Data.size()) throw EReadError("Invalid picture data");
     String ClassName(reinterpret_cast<const char*>(Data.data() + 1), NameLen);
+    std::vector<uint8_t> Rest(Data.begin() + 1 + NameLen, Data.end());
+    if (lstrcmpiA(ClassName.c_str(), "TIcon") == 0) {
+        // The icon's own data: the .ICO file.
+        auto I = std::make_unique<TIcon>();
+        if (!Rest.empty()) I->LoadFromBytes(Rest);
+        Adopt(std::move(I));
+        return;
+    }
     if (lstrcmpiA(ClassName.c_str(), "TBitmap") != 0)
         throw EInvalidGraphic("Unknown picture class " + ClassName);
-    std::vector<uint8_t> Rest(Data.begin() + 1 + NameLen, Data.end());
     auto B = std::make_unique<TBitmap>();
     if (!Rest.empty()) {
         // The bitmap's own data: its size as four bytes, then the .BMP file;
@@ -646,6 +752,13 @@ void TPicture::ReadData(const std::vector<uint8_t>& Data) {
 std::vector<uint8_t> TPicture::WriteData() const {
     std::vector<uint8_t> Out;
     if (!FGraphic) return Out;
+    if (auto* I = dynamic_cast<TIcon*>(FGraphic.get())) {
+        const String Name = "TIcon";
+        Out.push_back(static_cast<uint8_t>(Name.size()));
+        Out.insert(Out.end(), Name.begin(), Name.end());
+        Out.insert(Out.end(), I->Bytes().begin(), I->Bytes().end());
+        return Out;
+    }
     const String Name = "TBitmap";
     Out.push_back(static_cast<uint8_t>(Name.size()));
     Out.insert(Out.end(), Name.begin(), Name.end());
@@ -739,4 +852,5 @@ KIT_REGISTER_CLASS(TPen) {
 KIT_REGISTER_CLASS(TCanvas) {}
 KIT_REGISTER_CLASS(TGraphic) {}
 KIT_REGISTER_CLASS(TBitmap) {}
+KIT_REGISTER_CLASS(TIcon) {}
 KIT_REGISTER_CLASS(TPicture) {}

@@ -17,6 +17,7 @@ struct HFONT__;   typedef HFONT__* HFONT;
 struct HBRUSH__;  typedef HBRUSH__* HBRUSH;
 struct HPEN__;    typedef HPEN__* HPEN;
 struct HBITMAP__; typedef HBITMAP__* HBITMAP;
+struct HICON__;   typedef HICON__* HICON;
 struct HINSTANCE__; typedef HINSTANCE__* HINSTANCE;
 
 #ifdef TextOut
@@ -299,7 +300,38 @@ private:
     HBITMAP FHandle = nullptr;
 };
 
-// A picture holding one graphic (a bitmap). In a stored form its data is the
+// An icon kept as the bytes of an .ICO file: a directory of one or more
+// images. Its size and what it draws are those of the first image.
+class TIcon : public TGraphic {
+    KIT_CLASS(TIcon, TGraphic)
+public:
+    TIcon() = default;
+    ~TIcon() override;
+    void Assign(TPersistent* Source) override;   // copies the icon data
+
+    bool Empty() const override { return FData.empty(); }
+    int GetWidth() const override;
+    int GetHeight() const override;
+    void Draw(TCanvas* Canvas, const TRect& R) override;
+    void LoadFromStream(TStream& Stream) override;   // an .ICO file
+    void SaveToStream(TStream& Stream) const override;
+    // EInvalidGraphic "Icon image is not valid" for anything but an .ICO file
+    // whose images lie inside it.
+    void LoadFromBytes(const std::vector<uint8_t>& Ico);
+    // The stored "Data": the .ICO file.
+    void DefineProperties(TFiler* Filer) override;
+    const std::vector<uint8_t>& Bytes() const { return FData; }
+    void Clear();
+    // An icon handle for the first image, made on first use.
+    HICON GetHandle();
+
+private:
+    void FreeHandle();
+    std::vector<uint8_t> FData;
+    HICON FHandle = nullptr;
+};
+
+// A picture holding one graphic (a bitmap or an icon). In a stored form its data is the
 // graphic's class name as a short string followed by the graphic's data.
 class TPicture : public TPersistent {
     KIT_CLASS(TPicture, TPersistent)
@@ -311,6 +343,7 @@ public:
     TGraphic* GetGraphic() const { return FGraphic.get(); }
     void SetGraphic(TGraphic* G);                // takes a copy
     TBitmap* GetBitmap();                           // the bitmap, made (empty) when there is none
+    TIcon* GetIcon();                               // the icon, made (empty) when there is none
     bool Empty() const { return !FGraphic || FGraphic->Empty(); }
     int GetWidth() const { return FGraphic ? FGraphic->GetWidth() : 0; }
     int GetHeight() const { return FGraphic ? FGraphic->GetHeight() : 0; }

@@ -171,6 +171,10 @@ void Publish(TClassInfo* Info) {
     R.ByName.emplace(UpperAscii(Info->Name), Info);
 }
 
+void RaiseNotPublished(const String& ClassName, const String& PropName) {
+    throw EPropertyError("Class " + ClassName + " has no published property " + PropName);
+}
+
 void RaiseRange(const String& PropName, int64_t Value) {
     throw EPropertyError("Value " + std::to_string(Value) + " is out of range for property " + PropName);
 }

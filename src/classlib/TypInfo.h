@@ -28,6 +28,8 @@
 // member functions, data members or callables taking the object first.
 // A property without a stored default is always stored (NoDefault).
 #pragma once
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <type_traits>
 
@@ -238,6 +240,7 @@ void Set(const S& Setter, T* Obj, V&& Value) {
 void AssignInto(TObject* Target, TObject* Source, const String& PropName);
 
 TClassInfo* NewClassInfo(const String& Name, TClass Parent);
+[[noreturn]] void RaiseNotPublished(const String& ClassName, const String& PropName);
 void Publish(TClassInfo* Info);
 
 }  // namespace kit_typinfo
@@ -282,6 +285,20 @@ public:
     template <class P>
     TClassBuilder& StoredIf(P Pred) {
         Last().Stored = [Pred](TObject* O) { return static_cast<bool>(std::invoke(Pred, static_cast<T*>(O))); };
+        return *this;
+    }
+
+    // Leaves inherited properties unpublished in this class and the classes
+    // derived from it. A name that the parent does not publish raises
+    // EPropertyError; the modifiers above do not apply after this call.
+    TClassBuilder& Unpublish(std::initializer_list<const char*> Names) {
+        for (const char* Name : Names) {
+            auto It = std::find_if(Info->Props.begin(), Info->Props.end(),
+                                   [Name](const TPropInfo& P) { return SameText(P.Name, Name); });
+            if (It == Info->Props.end()) kit_typinfo::RaiseNotPublished(Info->Name, Name);
+            Info->Props.erase(It);
+        }
+        LastIndex = static_cast<size_t>(-1);
         return *this;
     }
 

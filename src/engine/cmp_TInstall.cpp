@@ -181,6 +181,14 @@ void TCustomInstall::BeforeDestruction() {
     inherited::BeforeDestruction();
 }
 
+void TCustomInstall::LaunchProgram(const String& FileName, const String& Parameters) {
+    TObjectPtr<TProgramLauncher> Launcher(New<TProgramLauncher>(nullptr));
+    Launcher->FileName = FileName;
+    Launcher->Parameters = Parameters;
+    Launcher->ShowMode = smHide;
+    Launcher->Launch();
+}
+
 void TCustomInstall::SetMainForm(TCustomForm* Form) {
     if (FMainForm == Form) return;
     if (FMainForm && FMainForm != GetOwner()) FMainForm->RemoveFreeNotification(this);

@@ -185,6 +185,7 @@ public:
     String GetProductName() const override { return FInformation->ProductName; }
     String GetSourceDir() const override { return FSourceDir; }
     bool GetSwitchValue(char Letter, String& Value) const override;
+    void LaunchProgram(const String& FileName, const String& Parameters) override;
 
     // --- properties ---
     bool GetAutoMaximizeWindow() const { return FAutoMaximizeWindow; }

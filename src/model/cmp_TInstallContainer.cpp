@@ -809,10 +809,16 @@ void TFileContainer::SetState(TInstallFileState Value) {
 // Groups
 TInstallGroupDialogOptions::TInstallGroupDialogOptions(TComponent* AOwner) : FOwner(AOwner) {
     FDescription = New<TStringList>();
+    FSmallIcon = New<TIcon>();
 }
 
 TInstallGroupDialogOptions::~TInstallGroupDialogOptions() {
     FreeAndNil(FDescription);
+    FreeAndNil(FSmallIcon);
+}
+
+void TInstallGroupDialogOptions::SetSmallIcon(TIcon* Value) {
+    FSmallIcon->Assign(Value);
 }
 
 void TInstallGroupDialogOptions::SetDescription(TStrings* Value) {
@@ -844,6 +850,7 @@ void TInstallGroupDialogOptions::Assign(TPersistent* Source) {
     FDisplayDirectory = S->FDisplayDirectory;
     FHasPassword = S->FHasPassword;
     FPassword = S->FPassword;
+    FSmallIcon->Assign(S->FSmallIcon);
     FShowRegardlessOfInclude = S->FShowRegardlessOfInclude;
 }
 
@@ -1232,6 +1239,10 @@ KIT_REGISTER_CLASS(TInstallContainer) {}
 KIT_REGISTER_CLASS(TInstallObject) {}
 KIT_REGISTER_CLASS(TFileRelated) {}
 KIT_REGISTER_CLASS(TFileContainer) {}
+void TInstallRoot::LaunchProgram(const String& FileName, const String& Parameters) {
+    throw EProgramLauncherFailed("No program launcher to start %s", {FileName});
+}
+
 KIT_REGISTER_CLASS(TInstallRoot) {}
 
 KIT_REGISTER_CLASS(TInstallGroupDialogOptions) {
@@ -1245,6 +1256,7 @@ KIT_REGISTER_CLASS(TInstallGroupDialogOptions) {
     R.Prop("HasPassword", &TInstallGroupDialogOptions::GetHasPassword, &TInstallGroupDialogOptions::SetHasPassword,
            false);
     R.Prop("Password", &TInstallGroupDialogOptions::GetPassword, &TInstallGroupDialogOptions::SetPassword);
+    R.Prop("SmallIcon", &TInstallGroupDialogOptions::GetSmallIcon, &TInstallGroupDialogOptions::SetSmallIcon);
     R.Prop("ShowRegardlessOfInclude", &TInstallGroupDialogOptions::GetShowRegardlessOfInclude,
            &TInstallGroupDialogOptions::SetShowRegardlessOfInclude, true);
 }

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "Classes.h"
+#include "Graphics.h"
 #include "SysUtils.h"
 #include "TypInfo.h"
 #include "cmp_TPathSpecifier.h"
@@ -479,7 +480,8 @@ public:
     void SetPassword(const String& Value);
     bool GetShowRegardlessOfInclude() const { return FShowRegardlessOfInclude; }
     void SetShowRegardlessOfInclude(bool Value) { FShowRegardlessOfInclude = Value; }
-    // SmallIcon: the options' icon (added with the graphics of the class library).
+    TIcon* GetSmallIcon() const { return FSmallIcon; }
+    void SetSmallIcon(TIcon* Value);   // copies the icon
 
 private:
     TComponent* FOwner = nullptr;
@@ -490,6 +492,7 @@ private:
     bool FHasPassword = false;
     String FPassword;
     bool FShowRegardlessOfInclude = true;
+    TIcon* FSmallIcon = nullptr;
 };
 
 class TCustomInstallGroup : public TFileContainer {
@@ -737,6 +740,11 @@ public:
     virtual void AddUnfinished(const String& Name, int Kind) {}
     // Asks for a restart at the end of the run; nothing here.
     virtual void SetReboot(bool Value) {}
+    // Starts FileName hidden with Parameters as its arguments and waits,
+    // for a bounded time, until it is ready for input; raises
+    // EProgramLauncherFailed when it cannot be started. Here no program can
+    // be started: the install component brings the launcher.
+    virtual void LaunchProgram(const String& FileName, const String& Parameters);
 };
 
 // ---------------------------------------------------------------------------

@@ -131,21 +131,11 @@ void TCustomInstallFile::RegisterTypeLib() {
 }
 
 void TCustomInstallFile::RegisterExe() {
-    // The program registers itself when started with its one argument; it
-    // runs hidden, and the install waits until it is ready for input.
+    // The program registers itself when started with its one argument; the
+    // install component's launcher starts it hidden and waits until it is
+    // ready for input.
     const String Path = RegistrationTarget();
     TFolderChange Folder(GetDestination());
-    String CommandLine = "\"" + Path + "\" /REGSERVER";
-    std::vector<char> Buffer(CommandLine.begin(), CommandLine.end());
-    Buffer.push_back('\0');
-    STARTUPINFOA Startup{};
-    Startup.cb = sizeof(Startup);
-    Startup.dwFlags = STARTF_USESHOWWINDOW;
-    Startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION Process{};
-    if (!CreateProcessA(nullptr, Buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &Process))
-        throw EProgramLauncherFailed("Could not start %s: %s", {Path, SysErrorMessage(GetLastError())});
-    WaitForInputIdle(Process.hProcess, INFINITE);
-    CloseHandle(Process.hThread);
-    CloseHandle(Process.hProcess);
+    if (!CurrentInstall) throw EProgramLauncherFailed("No program launcher to start %s", {Path});
+    CurrentInstall->LaunchProgram(Path, "/REGSERVER");
 }

@@ -5,6 +5,10 @@
 TBackdrop* CurrentBackdrop = nullptr;
 
 KIT_REGISTER_CLASS(TBackdrop) {
+    // The backdrop paints only its gradient: no caption, colour, font or
+    // bevel of the panel, and none of its events, are published.
+    R.Unpublish({"Alignment", "BevelInner", "BevelOuter", "BevelWidth", "Color", "Font", "ParentColor", "ParentFont",
+                 "OnClick", "OnDblClick", "OnEnter", "OnExit", "OnKeyDown", "OnKeyUp", "OnKeyPress"});
     R.Prop("Direction", &TBackdrop::GetDirection, &TBackdrop::SetDirection, bdUp);
     R.Prop("StartColor", &TBackdrop::GetStartColor, &TBackdrop::SetStartColor, clBlue).Idents(IdentToColorValue);
     R.Prop("EndColor", &TBackdrop::GetEndColor, &TBackdrop::SetEndColor, clBlack).Idents(IdentToColorValue);

@@ -307,20 +307,18 @@ void TDialogManager::StatusNotify(TObject* Sender, int Code, TObject* PO) {
         }
     if (ManagerType == dmDuringCopyFiles) {
         if (Code == scFileStatus || Code == scDownloadStatus) {
-            if (!PO) throw IException(TranslateKitText("%s got a nil PO parameter"), {GetName()});
+            if (!PO) throw IException("%s got a nil PO parameter", {GetName()});
             if (Code == scFileStatus) {
                 auto* F = dynamic_cast<TFileStatusParameter*>(PO);
                 if (!F)
-                    throw IException(
-                        TranslateKitText("The PO object passed to %s is not a TFileStatusParameter object"),
-                        {GetName()});
+                    throw IException("The PO object passed to %s is not a TFileStatusParameter object",
+                                     {GetName()});
                 UpdateDuringCopyForms(F, nullptr);
             } else {
                 auto* D = dynamic_cast<TDownloadStatusParameter*>(PO);
                 if (!D)
-                    throw IException(
-                        TranslateKitText("The PO object passed to %s is not a TDownloadStatusParameter object"),
-                        {GetName()});
+                    throw IException("The PO object passed to %s is not a TDownloadStatusParameter object",
+                                     {GetName()});
                 UpdateDuringCopyForms(nullptr, D);
             }
         } else if (Code == scOperationFinished) {

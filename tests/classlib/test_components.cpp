@@ -402,6 +402,48 @@ TEST(PublishedProperties, ListsDefaultsAndKinds) {
     EXPECT_TRUE(GetPropInfo(C, "Shades")->IsDefaultValue(S.get()));
 }
 
+// A class may leave inherited properties unpublished; its parent keeps them,
+// and its descendants inherit the smaller list.
+class TQuietSample : public TSample {
+    KIT_CLASS(TQuietSample, TSample)
+public:
+    using TSample::TSample;
+};
+KIT_REGISTER_CLASS(TQuietSample) { R.Unpublish({"hint", "OnPing"}); }
+class TQuieterSample : public TQuietSample {
+    KIT_CLASS(TQuieterSample, TQuietSample)
+public:
+    using TQuietSample::TQuietSample;
+};
+KIT_REGISTER_CLASS(TQuieterSample) {}
+
+TEST(PublishedProperties, InheritedPropertiesCanBeLeftUnpublished) {
+    for (TClass C : {TQuietSample::StaticClass(), TQuieterSample::StaticClass()}) {
+        SCOPED_TRACE(C->Name);
+        EXPECT_EQ(GetPropInfo(C, "Hint"), nullptr);
+        EXPECT_EQ(GetPropInfo(C, "OnPing"), nullptr);
+        EXPECT_NE(GetPropInfo(C, "Alias"), nullptr);
+        EXPECT_EQ(GetPropList(C).size(), GetPropList(TSample::StaticClass()).size() - 2);
+    }
+    EXPECT_NE(GetPropInfo(TSample::StaticClass(), "Hint"), nullptr);
+    TObjectPtr<TQuietSample> Q(New<TQuietSample>(nullptr));
+    EXPECT_FALSE(IsPublishedProp(Q.get(), "Hint"));
+    EXPECT_THROW(SetStrProp(Q.get(), "Hint", "x"), EPropertyError);
+    SetStrProp(Q.get(), "Alias", "kept");
+    EXPECT_EQ(Q->FAlias, "kept");
+
+    // A name that the parent does not publish is a fault of the registration.
+    TClassInfo* Info = kit_typinfo::NewClassInfo("TNoSuchSample", TSample::StaticClass());
+    TClassBuilder<TSample> Builder(Info);
+    try {
+        Builder.Unpublish({"Colour"});
+        ADD_FAILURE() << "no exception";
+    } catch (EPropertyError& E) {
+        EXPECT_EQ(E.Message, "Class TNoSuchSample has no published property Colour");
+    }
+    delete Info;
+}
+
 class TTagItem : public TCollectionItem {
     KIT_CLASS(TTagItem, TCollectionItem)
 public:

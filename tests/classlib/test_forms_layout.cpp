@@ -203,13 +203,95 @@ TEST(Pictures, FromResourceStoredDataAndCopies) {
         std::vector<uint8_t> Data;
     } const Bads[] = {
         {"class name longer than the data", {9, 'T', 'B'}},
-        {"unknown class", {5, 'T', 'I', 'c', 'o', 'n'}},
+        {"unknown class", {9, 'T', 'M', 'e', 't', 'a', 'f', 'i', 'l', 'e'}},
         {"size beyond the data", {7, 'T', 'B', 'i', 't', 'm', 'a', 'p', 0xFF, 0, 0, 0, 'B', 'M'}},
         {"not a bitmap file", {7, 'T', 'B', 'i', 't', 'm', 'a', 'p', 2, 0, 0, 0, 'X', 'Y'}},
     };
     for (const auto& B : Bads) {
         TPicture T;
         EXPECT_THROW(T.ReadData(B.Data), Exception) << B.What;
+    }
+}
+
+// An .ICO file of one 16 x 16 image, 32 bits per pixel, all in one colour
+// (B, G, R bytes) and fully opaque.
+std::vector<uint8_t> SmallIco(uint8_t B, uint8_t G, uint8_t R) {
+    const int W = 16, H = 16;
+    std::vector<uint8_t> Image(sizeof(BITMAPINFOHEADER));
+    auto* IH = reinterpret_cast<BITMAPINFOHEADER*>(Image.data());
+    IH->biSize = sizeof(BITMAPINFOHEADER);
+    IH->biWidth = W;
+    IH->biHeight = 2 * H;   // colour bits, then the mask
+    IH->biPlanes = 1;
+    IH->biBitCount = 32;
+    for (int I = 0; I < W * H; ++I) Image.insert(Image.end(), {B, G, R, 0xFF});
+    Image.insert(Image.end(), size_t(H) * 4, 0);   // mask rows of 4 bytes: all drawn
+    std::vector<uint8_t> Ico = {0, 0, 1, 0, 1, 0, uint8_t(W), uint8_t(H), 0, 0, 1, 0, 32, 0};
+    const uint32_t Size = uint32_t(Image.size()), Offset = 6 + 16;
+    for (int I = 0; I < 4; ++I) Ico.push_back(uint8_t(Size >> (8 * I)));
+    for (int I = 0; I < 4; ++I) Ico.push_back(uint8_t(Offset >> (8 * I)));
+    Ico.insert(Ico.end(), Image.begin(), Image.end());
+    return Ico;
+}
+
+TEST(Pictures, IconsFromTheirFileDataDrawAndCopy) {
+    const std::vector<uint8_t> Ico = SmallIco(0x20, 0x40, 0xC0);
+    TIcon I;
+    EXPECT_TRUE(I.Empty());
+    I.LoadFromBytes(Ico);
+    EXPECT_EQ(I.GetWidth(), 16);
+    EXPECT_EQ(I.GetHeight(), 16);
+    EXPECT_EQ(I.Bytes(), Ico);
+
+    // Drawn on a canvas, in its own colour.
+    HDC Screen = GetDC(nullptr);
+    HDC Mem = CreateCompatibleDC(Screen);
+    HBITMAP Target = CreateCompatibleBitmap(Screen, 32, 32);
+    ReleaseDC(nullptr, Screen);
+    HGDIOBJ Old = SelectObject(Mem, Target);
+    {
+        TCanvas C(Mem);
+        C.GetBrush()->SetColor(clWhite);
+        C.FillRect(Rect(0, 0, 32, 32));
+        C.Draw(8, 8, &I);
+        EXPECT_EQ(C.Pixel(12, 12), TColor(RGB(0xC0, 0x40, 0x20)));
+        EXPECT_EQ(C.Pixel(2, 2), clWhite);
+    }
+    SelectObject(Mem, Old);
+    DeleteObject(Target);
+    DeleteDC(Mem);
+
+    // Assign copies; a picture keeps an icon as an icon, also through its
+    // stored data.
+    TIcon Copy;
+    Copy.Assign(&I);
+    I.Clear();
+    EXPECT_EQ(Copy.Bytes(), Ico);
+    TPicture P;
+    P.Assign(&Copy);
+    ASSERT_NE(dynamic_cast<TIcon*>(P.GetGraphic()), nullptr);
+    const std::vector<uint8_t> Data = P.WriteData();
+    ASSERT_GT(Data.size(), 6u);
+    EXPECT_EQ(String(reinterpret_cast<const char*>(&Data[1]), Data[0]), "TIcon");
+    TPicture Read;
+    Read.ReadData(Data);
+    EXPECT_EQ(Read.GetIcon()->Bytes(), Ico);
+
+    struct Bad {
+        const char* What;
+        std::vector<uint8_t> Data;
+    } Bads[] = {
+        {"too short", {0, 0, 1}},
+        {"a cursor, not an icon", Ico},
+        {"no images", {0, 0, 1, 0, 0, 0}},
+        {"directory beyond the data", {0, 0, 1, 0, 2, 0, 16, 16}},
+        {"image beyond the data", std::vector<uint8_t>(Ico.begin(), Ico.end() - 1)},
+    };
+    Bads[1].Data[2] = 2;
+    for (const auto& B : Bads) {
+        TIcon T;
+        EXPECT_THROW(T.LoadFromBytes(B.Data), EInvalidGraphic) << B.What;
+        EXPECT_TRUE(T.Empty()) << B.What;
     }
 }
 

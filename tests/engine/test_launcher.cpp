@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include "cmp_TProgramLauncher.h"
+#include "engine_test_support.h"
 #include "exceptions_Harnwell.h"
 
 namespace {
@@ -125,6 +126,50 @@ TEST(ProgramLauncher, ErrorTextsByCode) {
             EXPECT_EQ(E.ErrorCode, int32_t(R.Code));
         }
     }
+}
+
+// A self-registering program of an installed file is started by the
+// install component's launcher: hidden, with its one argument, and its
+// failures carry the launcher's texts.
+struct SelfRegisteringProgram : enginetest::InstallOnForm {};
+
+TEST_F(SelfRegisteringProgram, IsStartedHiddenThroughTheLauncher) {
+    const String Dest = enginetest::TempDir("engine_test_launcher_dest");
+    enginetest::RemoveTree(Dest);
+    CreateDirectoryA(Dest.c_str(), nullptr);
+    Load("", "  object Dir1: TInstallDirectory\n    Container = Install1\n  end\n");
+    auto* F = New<TInstallFile>(Form);
+    F->SetName("Server");
+    F->SetContainer(dynamic_cast<TInstallContainer*>(Form->FindComponent("Dir1")));
+    F->SetFileName("server.exe");
+    F->SetDestDirType(nullptr);
+    F->SetDestDir(Dest);
+    F->SetActiveX(true);
+    ASSERT_TRUE(CopyFileA(enginetest::Probe().c_str(), F->DestPath().c_str(), FALSE));
+
+    const String Out = OutFile();
+    DeleteFileA(Out.c_str());
+    SetEnvironmentVariableA("KIT_PROBE_OUT", Out.c_str());
+    F->RegisterActiveX();
+    String Text;
+    for (int I = 0; I < 200 && Text.find("arg=/REGSERVER\n") == String::npos; ++I) {
+        Sleep(50);
+        Text = enginetest::Bytes(Out);
+        std::erase(Text, '\r');
+    }
+    EXPECT_EQ(Text, "show=" + std::to_string(SW_HIDE) + "\nargc=1\narg=/REGSERVER\n");
+
+    // Not a program: the launcher's text for the error, with its code.
+    enginetest::Write(F->DestPath(), "not a program");
+    try {
+        F->RegisterActiveX();
+        ADD_FAILURE() << "no exception";
+    } catch (EProgramLauncherFailed& E) {
+        EXPECT_EQ(E.Message, TProgramLauncher::LaunchErrorText(uint32_t(E.ErrorCode))) << E.ErrorCode;
+        EXPECT_NE(E.ErrorCode, 0);
+    }
+    DeleteFileA(Out.c_str());
+    enginetest::RemoveTree(Dest);
 }
 
 }  // namespace

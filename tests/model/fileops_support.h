@@ -66,7 +66,12 @@ public:
     void AddUnfinished(const String& Name, int Kind) override { Unfinished.push_back(Name + "|" + std::to_string(Kind)); }
     void SetReboot(bool Value) override { Reboot = Value; }
     void WriteUninstallInfo(const String& Key) override {}
+    // Records the current folder, the program and its arguments.
+    void LaunchProgram(const String& FileName, const String& Parameters) override {
+        Launched.push_back(GetCurrentDir() + "|" + FileName + "|" + Parameters);
+    }
     std::vector<std::string> Unfinished;
+    std::vector<std::string> Launched;
     bool Reboot = false;
 };
 

@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <cstring>
+#include <map>
 
 #include "Streams.h"
+#include "cmp_TNetInstallLocation.h"
 #include "fileops_support.h"
 
 using namespace fileops;
@@ -253,6 +255,127 @@ TEST_F(ContainerBuildTest, TheCopyTriggerCopiesEveryFile) {
     Dir->SetState(ifsCopying);
     EXPECT_EQ(ReadText(Dst("a.txt")), "first");
     EXPECT_EQ(ReadText(Dst("b.txt")), "second");
+    EXPECT_EQ(Dir->GetState(), ifsNone);
+}
+
+
+// ---------------------------------------------------------------------------
+// Where a container's build puts each of its files, by the options of the
+// build: net files into the container's net archive (below the folder of its
+// archive, under the location's root folder) or into an archive of their
+// own, local files by their archive specifier. The install's location is
+// www.example.test/kit; N2 has a location of its own at own.example.test.
+class ContainerArchiveRows : public FileBuildTest {
+protected:
+    void SetUp() override {
+        FileBuildTest::SetUp();
+        Install->SetArchiveFileType(nullptr);
+        Install->SetArchiveFile(Work + "\\dist\\files.1");
+        Web = New<TNetInstallLocation>(Root);
+        Web->SetName("Web");
+        Web->GetLoginInformation()->Hostname = "www.example.test";
+        Web->GetLoginInformation()->Directory = "kit";
+        Own = New<TNetInstallLocation>(Root);
+        Own->SetName("Own");
+        Own->GetLoginInformation()->Hostname = "own.example.test";
+        Install->SetNetLocation(Web);
+        Dir->SetArchiveFileType(nullptr);
+        Dir->SetArchiveFile(Work + "\\build\\dir.1");
+        const struct { const char* Name; bool Net; TOverwriteType Mode; const char* Spec; String Archive; } Files[] = {
+            {"N1", true, owAlways, "psContainerArchiveFile", ""},
+            {"N2", true, owAlways, "psContainerArchiveFile", ""},
+            {"N3", true, owVersion, "psContainerArchiveFile", ""},
+            {"L1", false, owAlways, "psInstallSource", "\\extra\\inst.1"},
+            {"L2", false, owAlways, "psContainerArchiveFile", ""},
+            {"L3", false, owAlways, "", Work + "\\orig\\r.1"},
+        };
+        for (const auto& R : Files) {
+            TInstallFile* F = SourceFile(R.Name, String(R.Name) + ".txt", R.Name);
+            F->SetNet(R.Net);
+            F->SetOverwriteMode(R.Mode);
+            F->SetArchiveFileType(*R.Spec ? Spec(R.Spec) : nullptr);
+            F->SetArchiveFile(R.Archive);
+            F->SetAddToArchive(lzcOverwrite);
+            ByName[R.Name] = F;
+        }
+        ByName["N2"]->SetNetLocation(Own);
+    }
+    // The file's archive, relative to the working folder, found by its id.
+    String WhereIs(const char* Name, const std::vector<String>& Archives) {
+        for (const String& A : Archives)
+            if (FileExists(Work + "\\" + A))
+                for (const auto& [ID, File] : Entries(Work + "\\" + A))
+                if (ID == ByName[Name]->GetUniqueID()) return A;
+        return "nowhere";
+    }
+    TNetInstallLocation* Web = nullptr;
+    TNetInstallLocation* Own = nullptr;
+    std::map<std::string, TInstallFile*> ByName;
+};
+
+TEST_F(ContainerArchiveRows, EachFileLandsInTheArchiveOfItsRow) {
+    const String NetArchive = "build\\www.example.test\\kit\\Dir.1";
+    const String N2Own = "build\\own.example.test\\HTTP Root directory\\N2.1";
+    const String N3Own = "build\\www.example.test\\kit\\N3.1";
+    const String Installs = "dist\\extra\\inst.1";
+    const String Relocated = "build" + Work.substr(Work.find(':') + 1) + "\\orig\\r.1";
+    const std::vector<String> Archives = {NetArchive, N2Own, N3Own, Installs, "build\\dir.1", Relocated, "orig\\r.1"};
+    const struct {
+        const char* What;
+        TCompressOptions Options;
+        std::map<std::string, String> Want;
+    } Cases[] = {
+        {"traditional-net", TCompressOptions{coRelocateArchives, coIncludeExcluded},
+         {{"N1", NetArchive}, {"N2", N2Own}, {"N3", N3Own}, {"L1", Installs}, {"L2", "build\\dir.1"}, {"L3", Relocated}}},
+        {"web", TCompressOptions{coRelocateArchives, coForceFilesNet, coIncludeExcluded},
+         {{"N1", NetArchive}, {"N2", N2Own}, {"N3", N3Own}, {"L1", NetArchive}, {"L2", NetArchive}, {"L3", NetArchive}}},
+        {"traditional", TCompressOptions{coRelocateArchives, coForceNetFilesLocal, coIncludeExcluded},
+         {{"N1", "build\\dir.1"}, {"N2", "build\\dir.1"}, {"N3", "build\\dir.1"}, {"L1", Installs},
+          {"L2", "build\\dir.1"}, {"L3", Relocated}}},
+        {"not relocated", TCompressOptions{coIncludeExcluded},
+         {{"N1", NetArchive}, {"N2", N2Own}, {"N3", N3Own}, {"L1", Installs}, {"L2", "build\\dir.1"},
+          {"L3", "orig\\r.1"}}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        RemoveTree(Work + "\\build");
+        RemoveTree(Work + "\\dist");
+        RemoveTree(Work + "\\orig");
+        // a stale net archive of the container is replaced, not added to
+        ForceDirectories(Work + "\\build\\www.example.test\\kit");
+        AddToArchive(Work + "\\" + NetArchive, Src("N1.txt"), 1999);
+        for (auto& [Name, F] : ByName) F->FNetMark = 0;
+        Dir->Compress(C.Options);
+        for (const auto& [Name, Want] : C.Want) {
+            EXPECT_EQ(WhereIs(Name.c_str(), Archives), Want) << Name;
+            const bool Net = Want != "build\\dir.1" && Want != Installs && Want != Relocated && Want != "orig\\r.1";
+            EXPECT_EQ(ByName[Name]->FNetMark, Net ? 1 : 0) << Name;
+        }
+        if (C.Want.at("N1") == NetArchive) {
+            for (const auto& [ID, File] : Entries(Work + "\\" + NetArchive)) EXPECT_NE(ID, 1999);
+        }
+        // every file's own settings are back
+        for (auto& [Name, F] : ByName) {
+            EXPECT_EQ(F->GetAddToArchive(), lzcOverwrite) << Name;
+            if (Name == "L1") EXPECT_EQ(F->GetArchiveFile(), "\\extra\\inst.1");
+            if (Name == "L3") EXPECT_EQ(F->GetArchiveFile(), Work + "\\orig\\r.1");
+        }
+        EXPECT_EQ(Dir->GetState(), ifsNone);
+    }
+}
+
+// With coNoArchive a local file is given no archive, and so its build fails
+// on the blank archive, its settings put back.
+TEST_F(ContainerArchiveRows, WithoutArchivesALocalFileHasNoneToGoInto) {
+    for (const char* Name : {"L1", "L3"}) {
+        ByName[Name]->Free();
+        ByName.erase(Name);
+    }
+    EXPECT_EQ(MessageOf<IECustomInstallFile>([&] { Dir->Compress(TCompressOptions{coNoArchive}); }),
+              "Cannot either compress or decompress the following file because it's archive file property is blank. "
+              "File is :L2.txt");
+    EXPECT_EQ(ByName["L2"]->GetArchiveFileType(), Spec("psContainerArchiveFile"));
+    EXPECT_EQ(ByName["L2"]->GetAddToArchive(), lzcOverwrite);
     EXPECT_EQ(Dir->GetState(), ifsNone);
 }
 

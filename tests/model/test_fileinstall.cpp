@@ -3,12 +3,15 @@
 // a file skipped by its handler, the question of the asking rule, and a file
 // in use that is replaced at the next restart.
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <thread>
 
 #include "fileops_support.h"
+#include "routines_API.h"
 
 using namespace fileops;
 
@@ -372,4 +375,171 @@ TEST_F(FileInstallTest, AFileInUseIsWrittenUnderATemporaryNameAndReplacedAtTheRe
     EXPECT_EQ(Install->Unfinished, std::vector<std::string>({"F|0"}));
 }
 
+
+// On the 95 family the replacement goes into "WININIT.INI": section Rename,
+// key the old file's short path, value the temporary file's. The case runs
+// in a copy of this program that Wine runs as Windows 98 (KIT_FILEINSTALL_95
+// is set there).
+TEST_F(FileInstallTest, DISABLED_InUseOnThe95FamilyChild) {
+    ASSERT_NE(std::getenv("KIT_FILEINSTALL_95"), nullptr);
+    ASSERT_EQ(GetOSVersion(), oswin98);
+    const String Wininit = AddBackslash(GetWindowsDir()) + "WININIT.INI";
+    const bool Existed = FileExists(Wininit);
+    TInstallFile* F = ArchivedFile("F", "readme.wri", "new version");
+    WriteText(Dst("readme.wri"), "old version");
+    const String ShortDest = ShortPathOf(Dst("readme.wri"));
+    ASSERT_FALSE(ShortDest.empty());
+    const std::string PendingBefore = PendingRenames();
+    {
+        THeldFile Held(Dst("readme.wri"));
+        ASSERT_TRUE(Held.Started);
+        Dir->InstallObjects();
+    }
+    char Value[MAX_PATH] = {};
+    GetPrivateProfileStringA("Rename", ShortDest.c_str(), "none", Value, sizeof(Value), Wininit.c_str());
+    WritePrivateProfileStringA("Rename", ShortDest.c_str(), nullptr, Wininit.c_str());
+    if (!Existed) DeleteFileA(Wininit.c_str());
+
+    EXPECT_EQ(F->GetDestName(), "readme.1");
+    EXPECT_EQ(ReadText(Dst("readme.1")), "new version");
+    EXPECT_EQ(String(Value), ExtractFilePath(ShortDest) + "readme.1");
+    EXPECT_TRUE(Install->Reboot);
+    EXPECT_EQ(PendingRenames(), PendingBefore);   // nothing for the NT family's way
+    EXPECT_EQ(Install->Unfinished, std::vector<std::string>({"F|0"}));
+}
+
+TEST(FileInUse, OnThe95FamilyTheReplacementGoesIntoWininit) {
+    char Self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, Self, sizeof(Self)), 0u);
+    char Temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, Temp);
+    const String ExeName = "model_test_fileinstall_win98.exe";
+    const String Copy = String(Temp) + ExeName;
+    const String AppKey = "Software\\Wine\\AppDefaults\\" + ExeName;
+    ASSERT_TRUE(CopyFileA(Self, Copy.c_str(), FALSE)) << Copy;
+    HKEY Key;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, AppKey.c_str(), &Key), ERROR_SUCCESS);
+    RegSetValueExA(Key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
+    RegCloseKey(Key);
+    SetEnvironmentVariableA("KIT_FILEINSTALL_95", "1");
+    String Command = "\"" + Copy + "\" --gtest_also_run_disabled_tests --gtest_filter=*InUseOnThe95FamilyChild";
+    STARTUPINFOA SI{};
+    SI.cb = sizeof(SI);
+    PROCESS_INFORMATION PI{};
+    DWORD Exit = 99;
+    const bool Started = CreateProcessA(nullptr, Command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &SI, &PI);
+    if (Started) {
+        if (WaitForSingleObject(PI.hProcess, 120000) != WAIT_OBJECT_0) TerminateProcess(PI.hProcess, 98);
+        GetExitCodeProcess(PI.hProcess, &Exit);
+        CloseHandle(PI.hThread);
+        CloseHandle(PI.hProcess);
+    }
+    SetEnvironmentVariableA("KIT_FILEINSTALL_95", nullptr);
+    RegDeleteKeyA(HKEY_CURRENT_USER, AppKey.c_str());
+    DeleteFileA(Copy.c_str());
+    ASSERT_TRUE(Started) << Command;
+    EXPECT_EQ(Exit, 0u);
+}
+
+// Gives the machine's pending-rename key a list that lets nobody write it,
+// so that a replacement at the restart cannot be scheduled; the key's own
+// list comes back when the guard goes.
+struct TRenamesRefused {
+    TRenamesRefused() {
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SessionManager, 0, READ_CONTROL | WRITE_DAC, &Key)) return;
+        DWORD Size = 0;
+        RegGetKeySecurity(Key, DACL_SECURITY_INFORMATION, nullptr, &Size);
+        Saved.resize(Size);
+        if (!Size || RegGetKeySecurity(Key, DACL_SECURITY_INFORMATION, Saved.data(), &Size)) return;
+        SID_IDENTIFIER_AUTHORITY World = SECURITY_WORLD_SID_AUTHORITY;
+        PSID Everyone = nullptr;
+        if (!AllocateAndInitializeSid(&World, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &Everyone)) return;
+        EXPLICIT_ACCESSA Entry{};
+        Entry.grfAccessPermissions = KEY_READ | READ_CONTROL | WRITE_DAC;
+        Entry.grfAccessMode = SET_ACCESS;
+        Entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        Entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+        Entry.Trustee.ptstrName = static_cast<LPSTR>(Everyone);
+        PACL Acl = nullptr;
+        if (SetEntriesInAclA(1, &Entry, nullptr, &Acl) == ERROR_SUCCESS) {
+            SECURITY_DESCRIPTOR Sd;
+            InitializeSecurityDescriptor(&Sd, SECURITY_DESCRIPTOR_REVISION);
+            SetSecurityDescriptorDacl(&Sd, TRUE, Acl, FALSE);
+            Active = RegSetKeySecurity(Key, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, &Sd) ==
+                     ERROR_SUCCESS;
+            LocalFree(Acl);
+        }
+        FreeSid(Everyone);
+    }
+    ~TRenamesRefused() {
+        if (Active) RegSetKeySecurity(Key, DACL_SECURITY_INFORMATION, Saved.data());
+        if (Key) RegCloseKey(Key);
+    }
+    static constexpr const char* SessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+    HKEY Key = nullptr;
+    std::vector<BYTE> Saved;
+    bool Active = false;
+};
+
+String RunOnceValue(const String& Name) {
+    return ReadRegistryString(rrCurrentUser, "\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", Name, "none");
+}
+
+void DeleteRunOnceValue(const String& Name) {
+    HKEY Key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0, KEY_ALL_ACCESS,
+                      &Key))
+        return;
+    RegDeleteValueA(Key, Name.c_str());
+    RegCloseKey(Key);
+}
+
+// When Windows refuses the replacement at the restart, a batch file does it
+// at the next logon: it erases the old file and moves the new one in place,
+// runs once ("HarnwellBatFile", numbered when that name is taken) and is
+// removed with the unfinished business.
+TEST_F(FileInstallTest, ARefusedReplacementIsLeftToABatchFileAtTheNextLogon) {
+    ASSERT_TRUE(NTFamilyOSes.Contains(GetOSVersion()));
+    const String Taken = RunOnceValue("HarnwellBatFile");
+    ASSERT_EQ(RunOnceValue("HarnwellBatFile1"), "none") << "left by an earlier run";
+    WriteRegistryString(rrCurrentUser, "\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "HarnwellBatFile",
+                        "taken");
+    TInstallFile* F = ArchivedFile("F", "readme.wri", "new version");
+    WriteText(Dst("readme.wri"), "old version");
+    const String ShortDest = ShortPathOf(Dst("readme.wri"));
+    const std::string PendingBefore = PendingRenames();
+    bool Refused = false;
+    {
+        THeldFile Held(Dst("readme.wri"));
+        ASSERT_TRUE(Held.Started);
+        TRenamesRefused Guard;
+        if (Guard.Active) {
+            // the platform must refuse now, or the case cannot be made
+            const String Probe = Work + "\\probe.tmp";
+            WriteText(Probe, "x");
+            Refused = !MoveFileExA(Probe.c_str(), Dst("probe.txt").c_str(), 5);
+            if (Refused) Dir->InstallObjects();
+        }
+    }
+    const String Bat = RunOnceValue("HarnwellBatFile1");
+    if (Taken == "none") DeleteRunOnceValue("HarnwellBatFile");
+    else WriteRegistryString(rrCurrentUser, "\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+                             "HarnwellBatFile", Taken);
+    DeleteRunOnceValue("HarnwellBatFile1");
+    DropPendingRenames(WorkName());
+    if (!Refused) GTEST_SKIP() << "the pending renames cannot be refused on this system";
+
+    ASSERT_NE(Bat, "none");
+    const std::string Lines = ReadText(Bat);
+    DeleteFileA(Bat.c_str());
+    EXPECT_TRUE(SameText(ExtractFileExt(Bat), ".bat")) << Bat;
+    char Temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, Temp);
+    EXPECT_TRUE(SameText(ExtractFilePath(Bat), AddBackslash(RemoveBackslash(Temp)))) << Bat;
+    EXPECT_EQ(Lines, "erase " + ShortDest + "\r\nmove " + ExtractFilePath(ShortDest) + "readme.1 " + ShortDest + "\r\n");
+    EXPECT_EQ(F->GetDestName(), "readme.1");
+    EXPECT_TRUE(Install->Reboot);
+    EXPECT_EQ(PendingRenames(), PendingBefore);
+    EXPECT_EQ(Install->Unfinished, std::vector<std::string>({Bat + "|1", "F|0"}));
+}
 }  // namespace

@@ -362,6 +362,49 @@ TEST(GroupDialogOptions, AStoredPasswordDigestIsKeptAsStored) {
     Root->Free();
 }
 
+// The options' small icon: read from the stored form's icon data (an .ICO
+// file), published between Password and ShowRegardlessOfInclude, and copied
+// when a group's options are set.
+TEST(GroupDialogOptions, SmallIconIsReadFromTheStoredFormAndCopied) {
+    // one 1 x 1 image, 32 bits per pixel
+    std::vector<uint8_t> Ico = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 32, 0, 48, 0, 0, 0, 22, 0, 0, 0,
+                                40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0};
+    Ico.resize(22 + 48, 0);
+    Ico[22 + 40] = 0x80;   // the pixel's blue; mask and the rest zero
+    String Hex;
+    for (uint8_t B : Ico) Hex += "0123456789ABCDEF"[B >> 4], Hex += "0123456789ABCDEF"[B & 15];
+
+    std::vector<String> Names;
+    for (const TPropInfo* P : GetPropList(TInstallGroupDialogOptions::StaticClass())) Names.push_back(P->Name);
+    EXPECT_EQ(Names, (std::vector<String>{"AllowChangeDir", "AllowExcludeInclude", "Description", "DisplayDirectory",
+                                          "HasPassword", "Password", "SmallIcon", "ShowRegardlessOfInclude"}));
+
+    TTestRoot* Root = LoadProject("  object Install: TTestInstall\n  end\n"
+                                  "  object G: TInstallGroup\n    Container = Install\n"
+                                  "    DialogOptions.SmallIcon.Data = {\n      " + Hex + "}\n  end\n"
+                                  "  object Plain: TInstallGroup\n    Container = Install\n  end\n");
+    TInstallGroupDialogOptions* Stored = Find<TInstallGroup>(Root, "G")->GetDialogOptions();
+    ASSERT_NE(Stored->GetSmallIcon(), nullptr);
+    EXPECT_EQ(Stored->GetSmallIcon()->Bytes(), Ico);
+    EXPECT_EQ(Stored->GetSmallIcon()->GetWidth(), 1);
+    TInstallGroup* Plain = Find<TInstallGroup>(Root, "Plain");
+    EXPECT_TRUE(Plain->GetDialogOptions()->GetSmallIcon()->Empty());
+
+    // Setting the options copies the icon into the group's own options.
+    TInstallGroupDialogOptions* Own = Plain->GetDialogOptions();
+    Plain->SetDialogOptions(Stored);
+    EXPECT_EQ(Plain->GetDialogOptions(), Own);
+    EXPECT_NE(Own->GetSmallIcon(), Stored->GetSmallIcon());
+    EXPECT_EQ(Own->GetSmallIcon()->Bytes(), Ico);
+    Stored->GetSmallIcon()->Clear();
+    EXPECT_EQ(Own->GetSmallIcon()->Bytes(), Ico);
+    // the property's setter copies too
+    TObjectPtr<TIcon> Other(New<TIcon>());
+    Own->SetSmallIcon(Other.get());
+    EXPECT_TRUE(Own->GetSmallIcon()->Empty());
+    Root->Free();
+}
+
 // ---------------------------------------------------------------------------
 // Design-time defaults: an object made in the designer gets the install
 // component as container and the container specifiers; Loaded withdraws

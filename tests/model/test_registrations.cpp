@@ -131,13 +131,27 @@ TEST_F(RegistrationTest, ALibraryIsRegisteredFromItsOwnFolder) {
     EXPECT_EQ(GetCurrentDir(), Before);
 }
 
-TEST_F(RegistrationTest, AProgramRegistersItselfWhenStartedWithItsArgument) {
-    TInstallFile* F = InstalledFile("Exe", "server.exe", Fixture("regexe.exe"));
+// A program is handed to the install component's launcher with its one
+// argument, from its own folder; without an install component nothing can
+// start it.
+TEST_F(RegistrationTest, AProgramIsStartedByTheInstallsLauncherWithItsArgument) {
+    TInstallFile* F = InstalledFile("Exe", "server.exe");
     MakeActiveX(F, Work + "\\dest");
+    const String Before = GetCurrentDir();
     F->RegisterActiveX();
-    // the install waits only until the program is ready, not for its end
-    for (int I = 0; I < 250 && Marker("server.exe") == "none"; ++I) Sleep(20);
-    EXPECT_EQ(Marker("server.exe"), Work + "\\dest");
+    ASSERT_EQ(Install->Launched.size(), 1u);
+    EXPECT_EQ(Install->Launched[0], Work + "\\dest|" + F->DestPath() + "|/REGSERVER");
+    EXPECT_EQ(GetCurrentDir(), Before);
+
+    CurrentInstall = nullptr;
+    try {
+        F->RegisterActiveX();
+        ADD_FAILURE() << "no exception";
+    } catch (EProgramLauncherFailed& E) {
+        EXPECT_EQ(E.Message, "No program launcher to start " + F->DestPath());
+    }
+    CurrentInstall = Install;
+    EXPECT_EQ(Install->Launched.size(), 1u);
 }
 
 // A type library made here through the platform's own writer of type

@@ -1,5 +1,6 @@
 // Colour helpers and the gradient backdrop.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <windows.h>
 
 #include "ColorUtils.h"
@@ -7,6 +8,7 @@
 #include "Graphics.h"
 #include "StdCtrls.h"
 #include "StoredForm.h"
+#include "TypInfo.h"
 #include "cmp_TBackDrop.h"
 
 namespace {
@@ -219,6 +221,30 @@ TEST_F(BackdropTest, Assign) {
     EXPECT_EQ(B->GetTag(), 0);
     TObjectPtr<TFont> Font(New<TFont>());
     EXPECT_THROW(B->Assign(Font.get()), EConvertError);
+}
+
+// The backdrop publishes its gradient and the panel's placement settings,
+// but no caption, colour, font, bevel or event: a stored form that sets one
+// does not load.
+TEST_F(BackdropTest, PublishesNoCaptionColourFontOrBevel) {
+    std::vector<String> Names;
+    for (const TPropInfo* P : GetPropList(TBackdrop::StaticClass())) Names.push_back(P->Name);
+    std::sort(Names.begin(), Names.end());
+    const std::vector<String> Want = {"Align",    "Anchors", "BorderStyle", "BorderWidth", "Cursor",   "Direction",
+                                      "Enabled",  "EndColor", "Height",     "HelpContext", "Hint",     "Left",
+                                      "Locked",   "Name",     "ShowHint",   "StartColor",  "TabOrder", "TabStop",
+                                      "Tag",      "Top",      "Visible",    "Width"};
+    EXPECT_EQ(Names, Want);
+    EXPECT_NE(GetPropInfo(TCustomPanel::StaticClass(), "BevelOuter"), nullptr);   // the panel keeps them
+
+    for (const char* Line : {"Caption = 'Title'", "Color = clRed", "BevelOuter = bvNone", "Font.Height = -20",
+                             "ParentFont = False"}) {
+        SCOPED_TRACE(Line);
+        TObjectPtr<TForm> F(New<TForm>(Application));
+        EXPECT_THROW(ReadRootComponent(F.get(), String("object BackdropPropForm: TForm\n  object B: TBackdrop\n    ") +
+                                                    Line + "\n  end\nend\n"),
+                     Exception);
+    }
 }
 
 TEST_F(BackdropTest, StoredBackdropsPaintOnScreen) {

@@ -6,6 +6,7 @@
 
 #include "cmp_TInstall.h"
 #include "cmp_TNetInstallLocation.h"
+#include "cmp_TTranslator.h"
 #include "dlgcmp_TBaseDlg.h"
 #include "StoredForm.h"
 #include "exceptions_Harnwell.h"
@@ -289,6 +290,31 @@ TEST_F(WizardTest, ProgressFormsOpenWithTheFirstCodeAndCloseWhenTheOperationEnds
     // The forms that were opened stay with the application until it ends.
     for (int I = Application->GetComponentCount() - 1; I >= 0; --I)
         if (dynamic_cast<TTestCopyForm*>(Application->GetComponent(I))) Application->GetComponent(I)->Free();
+}
+
+// The manager's messages pass through the translator once: with English A
+// and B translated to B and C, a text A reads B, never C.
+TEST_F(WizardTest, ParameterErrorsAreTranslatedOnce) {
+    TDialogManager* M = Manager(dmDuringCopyFiles);
+    M->SetName("CopyManager");
+    TObjectPtr<TTranslator> T(New<TTranslator>(nullptr));
+    ASSERT_EQ(GlobalTranslator, T.get());
+    const char* const Texts[] = {"%s got a nil PO parameter",
+                                 "The PO object passed to %s is not a TFileStatusParameter object"};
+    for (const char* Text : Texts) {
+        const String Once = String("Once ") + Text;
+        const String Twice = String("Twice ") + Text;
+        T->lgEnglish()->GetStrings()->Add(std::to_string(T->lgEnglish()->GetStrings()->GetCount() + 1) + ";" + Text);
+        T->lgEnglish()->GetStrings()->Add(std::to_string(T->lgEnglish()->GetStrings()->GetCount() + 1) + ";" + Once);
+        T->lgGerman()->GetStrings()->Add(std::to_string(T->lgGerman()->GetStrings()->GetCount() + 1) + ";" + Once);
+        T->lgGerman()->GetStrings()->Add(std::to_string(T->lgGerman()->GetStrings()->GetCount() + 1) + ";" + Twice);
+    }
+    T->SetTranslateIntoLanguage(hlGerman);
+    TObjectPtr<TDownloadStatusParameter> D(New<TDownloadStatusParameter>());
+    EXPECT_EQ(MessageOf([&] { M->StatusNotify(Install, scFileStatus, nullptr); }),
+              "Once CopyManager got a nil PO parameter");
+    EXPECT_EQ(MessageOf([&] { M->StatusNotify(Install, scFileStatus, D.get()); }),
+              "Once The PO object passed to CopyManager is not a TFileStatusParameter object");
 }
 
 TEST_F(WizardTest, CancelOnTheProgressFormSetsTheAbortFlagsUnlessRefused) {

@@ -225,6 +225,25 @@ TEST_F(WindowTest, APageOutsideAWizardIsAnOrdinaryForm) {
     EXPECT_EQ(WizardFormList->IndexOf(Page), -1);
 }
 
+// An install whose project stores no theme picture has the program's own,
+// 117 x 290, and a page takes a copy of it.
+TEST_F(WindowTest, WithoutAStoredThemeThePagesGetTheProgramsPicture) {
+    TPicture* Theme = Install->GetDialogThemeBitmap();
+    ASSERT_NE(Theme->GetBitmap(), nullptr);
+    ASSERT_FALSE(Theme->GetBitmap()->Empty());
+    EXPECT_EQ(Theme->GetWidth(), 117);
+    EXPECT_EQ(Theme->GetHeight(), 290);
+
+    TTestPageA* Page = New<TTestPageA>(Application);
+    TObjectPtr<TPicture> Shown(New<TPicture>());
+    Page->LoadThemeBitmap(Shown.get());
+    Page->Free();
+    ASSERT_NE(Shown->GetBitmap(), nullptr);
+    EXPECT_EQ(Shown->GetWidth(), 117);
+    EXPECT_EQ(Shown->GetHeight(), 290);
+    EXPECT_EQ(Shown->GetBitmap()->Bytes(), Theme->GetBitmap()->Bytes());
+}
+
 TEST_F(WindowTest, PagesTakeTheTranslatorsEnglishFontRules) {
     TTranslator* Translator = New<TTranslator>(Form);   // holds no text for any language
     ASSERT_EQ(GlobalTranslator, Translator);
