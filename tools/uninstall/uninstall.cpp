@@ -28,7 +28,6 @@
 #include <oleauto.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -77,6 +76,29 @@ std::string NameOf(const std::string& Path) {
 }
 
 bool Exists(const std::string& Path) { return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A whole file's bytes; empty when it cannot be read.
+std::string ReadFileText(const std::string& Path) {
+    std::string Text;
+    HANDLE F = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (F == INVALID_HANDLE_VALUE) return Text;
+    char Buffer[4096];
+    DWORD Got = 0;
+    while (ReadFile(F, Buffer, sizeof Buffer, &Got, nullptr) && Got > 0) Text.append(Buffer, Got);
+    CloseHandle(F);
+    return Text;
+}
+
+bool WriteFileText(const std::string& Path, const std::string& Text) {
+    HANDLE F = CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (F == INVALID_HANDLE_VALUE) return false;
+    DWORD Written = 0;
+    const bool Done = WriteFile(F, Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr) &&
+                      Written == Text.size();
+    CloseHandle(F);
+    if (!Done) DeleteFileA(Path.c_str());
+    return Done;
+}
 
 std::string ShortPath(const std::string& Path) {
     char Buffer[MAX_PATH * 2];
@@ -329,11 +351,7 @@ bool AddWininitDeletion(const std::string& Path) {
     const std::string Short = ShortPath(Path);
     if (Short.empty()) return false;
     const std::string File = WininitPath();
-    std::string Text;
-    {
-        std::ifstream In(File, std::ios::binary);
-        Text.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-    }
+    std::string Text = ReadFileText(File);
     const std::string Line = "NUL=" + Short + "\r\n";
     // The line goes right after the section's heading, or a new section at the end.
     size_t At = std::string::npos;
@@ -353,9 +371,7 @@ bool AddWininitDeletion(const std::string& Path) {
         if (At == Text.size() && (Text.empty() || Text.back() != '\n')) Text += "\r\n", At = Text.size();
         Text.insert(At, Line);
     }
-    std::ofstream Out(File, std::ios::binary | std::ios::trunc);
-    Out << Text;
-    return static_cast<bool>(Out.flush());
+    return WriteFileText(File, Text);
 }
 
 bool RemoveAtRestart(const std::string& Path, bool Folder) {
@@ -464,11 +480,7 @@ void RemoveSelfAfterEnd(const std::string& Self, const std::vector<std::string>&
     Lines += ":gone\r\nset HNWLTRY=\r\n";
     for (const std::string& F : Folders) Lines += "rmdir " + BatchPath(OemText(F)) + "\r\n";
     Lines += "del " + BatchPath(OemText(Batch)) + "\r\n";
-    {
-        std::ofstream Out(Batch, std::ios::binary | std::ios::trunc);
-        Out << Lines;
-        if (!Out.flush()) return;
-    }
+    if (!WriteFileText(Batch, Lines)) return;
     char Shell[MAX_PATH];
     DWORD N = GetEnvironmentVariableA("ComSpec", Shell, MAX_PATH);
     std::string Processor = N > 0 && N < MAX_PATH ? std::string(Shell, N) : std::string(Windows9x() ? "command.com" : "cmd.exe");
