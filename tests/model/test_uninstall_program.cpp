@@ -15,6 +15,7 @@
 #include "cmp_TInstallShellLink.h"
 #include "cmp_TUninstallEXE.h"
 #include "fileops_support.h"
+#include "routines_API.h"
 #include "routines_ExpandPaths.h"
 
 using namespace fileops;
@@ -185,7 +186,7 @@ protected:
         const String Source = Work + "\\src\\" + Name;
         if (!Text.empty() || !Exists(Source)) WriteText(Source, Text.empty() ? "contents of " + Name : Text);
         TInstallFile* F = New<TInstallFile>(Root);
-        F->SetName("F" + IntToStr(++Files));
+        F->SetName(String("F").append(IntToStr(++Files)));
         F->SetContainer(D);
         F->SetIncludeFromDir(Work + "\\src");
         F->SetFileName(Name);
@@ -199,7 +200,7 @@ protected:
     }
     TInstallDirectory* AddDirectory(const String& Folder) {
         TInstallDirectory* D = New<TInstallDirectory>(Root);
-        D->SetName("D" + IntToStr(++Files));
+        D->SetName(String("D").append(IntToStr(++Files)));
         D->SetContainer(Install);
         D->SetDestDirType(nullptr);
         D->SetDestDir(Folder);
@@ -207,7 +208,7 @@ protected:
     }
     TInstallMainLink* AddLink(TCustomInstallFile* Target) {
         TInstallMainLink* L = New<TInstallMainLink>(Root);
-        L->SetName("L" + IntToStr(++Files));
+        L->SetName(String("L").append(IntToStr(++Files)));
         L->SetObjectLink(Target);
         return L;
     }
@@ -367,6 +368,52 @@ TEST_F(UninstallProgram, AFileInUseGoesAtTheRestart) {
     ExpectRemoved();
     EXPECT_FALSE(Exists(App + "\\quill.exe"));
     EXPECT_FALSE(Exists(Top)) << "the folders go after the file at the restart";
+}
+
+// On the 95 family a file in use is deleted at the restart through a line
+// of WININIT.INI. Wine reports that family to the uninstall program alone
+// through its per-program version setting.
+TEST_F(UninstallProgram, OnThe95FamilyAFileInUseGoesThroughWininit) {
+    InstallProduct();
+    if (HasFatalFailure()) return;
+    const char* const AppKey = "Software\\Wine\\AppDefaults\\uninstall.exe";
+    WriteRegistryString(rrCurrentUser, AppKey, "Version", "win98");
+    struct TRestore {
+        const char* Key;
+        ~TRestore() { DeleteRegistryKeyTree(rrCurrentUser, Key); }
+    } Restore{AppKey};
+    char Windows[MAX_PATH];
+    GetWindowsDirectoryA(Windows, MAX_PATH);
+    const String Wininit = RemoveBackslash(Windows) + "\\WININIT.INI";
+    if (Exists(Wininit)) GTEST_SKIP() << Wininit << " holds another program's work for the restart";
+    const String Backup = ChangeFileExt(Wininit, ".BAK");   // the restart leaves the processed file so
+    const bool HadBackup = Exists(Backup);
+
+    THeldFile Held(App + "\\quill.exe");
+    ASSERT_TRUE(Held.Started);
+    const String Short = ShortPathOf(App + "\\quill.exe");
+    {
+        TRun Run(Command);
+        ASSERT_TRUE(Run.Started);
+        Run.Answer("Yes");
+        EXPECT_NE(Run.Answer("OK").find("will be removed when Windows restarts:\n" + App + "\\quill.exe"),
+                  std::string::npos);
+        EXPECT_EQ(Run.ExitCode(), 0u);
+    }
+    EXPECT_NE(ReadText(Wininit).find("[rename]\r\nNUL=" + Short + "\r\n"), std::string::npos) << ReadText(Wininit);
+    Held.Release();
+
+    STARTUPINFOA Si = {sizeof Si};
+    PROCESS_INFORMATION Pi;
+    char Line[] = "wineboot.exe -r";
+    ASSERT_TRUE(CreateProcessA(nullptr, Line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi));
+    WaitForSingleObject(Pi.hProcess, 60000);
+    CloseHandle(Pi.hThread);
+    CloseHandle(Pi.hProcess);
+    EXPECT_FALSE(Exists(App + "\\quill.exe"));
+    ExpectRemoved();
+    DeleteFileA(Wininit.c_str());
+    if (!HadBackup) DeleteFileA(Backup.c_str());
 }
 
 TEST_F(UninstallProgram, AnEntryWithoutLogIsLeftAlone) {
