@@ -22,7 +22,7 @@
 //
 // Exit status: 0 removed, 1 not installed or no product named, 2 the user
 // declined, 3 removed, but some files could be neither removed nor
-// scheduled for removal.
+// scheduled for removal, or the product's key could not be deleted.
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
@@ -602,9 +602,10 @@ int Run(const std::string& Product) {
         for (const std::string& F : Folders.RemoveEmpty(FolderOf(Path)))
             if (Scheduled.insert(Upper(F)).second) RemoveAtRestart(F, true);
 
+    bool KeyRemoved = false;
     {
         TKey Root(HKEY_LOCAL_MACHINE, UninstallRoot, KEY_ALL_ACCESS);
-        if (Root) DeleteKeyTree(Root.H, P.KeyName);
+        KeyRemoved = Root && DeleteKeyTree(Root.H, P.KeyName);
     }
 
     std::string Text = Product + " has been removed from this computer.";
@@ -613,10 +614,14 @@ int Run(const std::string& Product) {
     if (!Failed.empty()) Text += "\n\nThese files could not be removed; delete them yourself:" + ListOf(Failed);
     if (!NotUnregistered.empty())
         Text += "\n\nThese components could not be unregistered:" + ListOf(NotUnregistered);
-    Message(Product, Text, MB_OK | (Failed.empty() && NotUnregistered.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
+    if (!KeyRemoved)
+        Text += "\n\nIts entry in Add/Remove Programs and its uninstall information could not be removed from the "
+                "registry.";
+    const bool Complete = Failed.empty() && NotUnregistered.empty() && KeyRemoved;
+    Message(Product, Text, MB_OK | (Complete ? MB_ICONINFORMATION : MB_ICONWARNING));
 
     if (RemoveSelf) RemoveSelfAfterEnd(Self, Folders.Chain(FolderOf(Self)));
-    return Failed.empty() ? 0 : 3;
+    return Failed.empty() && KeyRemoved ? 0 : 3;
 }
 
 }  // namespace
