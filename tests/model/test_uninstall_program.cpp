@@ -1,12 +1,14 @@
 // The kit's uninstall program, end to end: a product installed by the
 // model's own install operations from a real archive (files, a help file, a
-// counted shared library, a self-registering server, the uninstall program
-// and shortcuts in a start-menu folder), then removed by the command its
-// Add/Remove Programs entry holds, the confirmation answered through the
-// window driver, and everything checked from outside. Also a file held open
-// by another program, which goes at the restart, and the command line.
+// counted shared library, a self-registering server, a type library, the
+// uninstall program and shortcuts in a start-menu folder), then removed by
+// the command its Add/Remove Programs entry holds, the confirmation answered
+// through the window driver, and everything checked from outside. Also a
+// file held open by another program, which goes at the restart (on both
+// Windows families), an entry without the kit's log, and the command line.
 #include <windows.h>
 #include <objbase.h>
+#include <oleauto.h>
 
 #include <fstream>
 
@@ -27,6 +29,22 @@ const char* const Title = "Uninstall Kit Uninstall Test Product";
 const char* const LinkFolder = "\\Kit Uninstall Test";
 const char* const HelpName = "KITUNTEST.HLP";
 const char* const ServerName = "kitun_server.dll";
+const char* const TypesName = "kitun_types.tlb";
+// The type library's identity, and where its registration lives.
+const GUID TypesGuid = {0x6b1f0c2e, 0x4a5d, 0x4c1e, {0x9a, 0x11, 0x52, 0x7e, 0x0d, 0x3c, 0x44, 0x19}};
+const char* const TypesKey = "TypeLib\\{6B1F0C2E-4A5D-4C1E-9A11-527E0D3C4419}";
+
+// Writes a type library that holds nothing but its name and identity.
+bool WriteTypeLibrary(const String& Path) {
+    std::wstring Wide(Path.begin(), Path.end());
+    ICreateTypeLib2* Lib = nullptr;
+    if (FAILED(CreateTypeLib2(SYS_WIN32, Wide.c_str(), &Lib))) return false;
+    const bool Done = SUCCEEDED(Lib->SetGuid(TypesGuid)) && SUCCEEDED(Lib->SetVersion(1, 0)) &&
+                      SUCCEEDED(Lib->SetName(const_cast<LPOLESTR>(L"KitUninstallTestTypes"))) &&
+                      SUCCEEDED(Lib->SaveAllChanges());
+    Lib->Release();
+    return Done;
+}
 
 // The product's key keeps the blank at the end of the product name; the
 // entry's command passes the name without it.
@@ -54,6 +72,19 @@ void DeleteValue(HKEY Root, const String& Key, const String& Name) {
     if (RegOpenKeyExA(Root, Key.c_str() + (Key[0] == '\\'), 0, KEY_ALL_ACCESS, &K) != ERROR_SUCCESS) return;
     RegDeleteValueA(K, Name.c_str());
     RegCloseKey(K);
+}
+
+void DeleteKeyTreeOf(HKEY Root, const String& Key) {
+    HKEY K;
+    if (RegOpenKeyExA(Root, Key.c_str(), 0, KEY_ALL_ACCESS, &K) != ERROR_SUCCESS) return;
+    char Name[256];
+    for (;;) {
+        DWORD Size = sizeof Name;
+        if (RegEnumKeyExA(K, 0, Name, &Size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        DeleteKeyTreeOf(K, Name);
+    }
+    RegCloseKey(K);
+    RegDeleteKeyA(Root, Key.c_str());
 }
 
 int SharedCount(const String& Path) {
@@ -176,6 +207,7 @@ protected:
         for (const String& P : {Shared, App + "\\own.dll"}) DeleteValue(HKEY_LOCAL_MACHINE, SharedDLLs, P);
         DeleteValue(HKEY_LOCAL_MACHINE, HelpKey, HelpName);
         DeleteValue(HKEY_CURRENT_USER, "Software\\KitTestRegServer", ServerName);
+        DeleteKeyTreeOf(HKEY_CLASSES_ROOT, TypesKey);
         RemoveTree(Work);
         RemoveTree(Top);
         RemoveTree(Links);
@@ -221,6 +253,7 @@ protected:
         const String Server = Fixture("regok.dll");
         ASSERT_TRUE(CopyFileA(Server.c_str(), (Work + "\\src\\" + ServerName).c_str(), FALSE));
         ASSERT_TRUE(CopyFileA(UNINSTALL_PROGRAM, (Work + "\\src\\uninstall.exe").c_str(), FALSE));
+        ASSERT_TRUE(WriteTypeLibrary(Work + "\\src\\" + TypesName));
         // another product counts the shared library already
         WriteRegistryInteger(rrLocalMachine, SharedDLLs, Shared, 1);
 
@@ -235,6 +268,7 @@ protected:
         AddFile(Main, "own.dll", App)->SetUpdateDLLCounter(true);
         TInstallFile* Server2 = AddFile(Main, ServerName, App);
         Server2->SetActiveX(true);
+        AddFile(Main, TypesName, App)->SetActiveX(true);
         TInstallDirectory* Common = AddDirectory(Work + "\\common");
         AddFile(Common, "kitun_shared.dll", Work + "\\common")->SetUpdateDLLCounter(true);
         TInstallDirectory* Misc = AddDirectory(App + "\\Uninstall");
@@ -271,6 +305,7 @@ protected:
         ASSERT_EQ(SharedCount(Shared), 2);
         ASSERT_EQ(SharedCount(App + "\\own.dll"), 1);
         ASSERT_TRUE(ValueExists(HKEY_CURRENT_USER, "Software\\KitTestRegServer", ServerName));
+        ASSERT_TRUE(KeyExists(HKEY_CLASSES_ROOT, TypesKey));
         Command = ReadRegistryString(rrLocalMachine, ProductKey(), "UninstallString", "");
         ASSERT_EQ(Command, "\"" + App + "\\Uninstall\\uninstall.exe\" " + Product);
     }
@@ -278,7 +313,7 @@ protected:
     // Nothing of the product is left, but the shared library with its
     // other product's count.
     void ExpectRemoved() {
-        for (const char* Name : {"quill.exe", "Readme.wri", "own.dll", HelpName, ServerName})
+        for (const char* Name : {"quill.exe", "Readme.wri", "own.dll", HelpName, ServerName, TypesName})
             EXPECT_FALSE(Exists(App + "\\" + Name)) << Name;
         EXPECT_FALSE(Exists(Links)) << "the start-menu folder";
         EXPECT_TRUE(Exists(GetProgramsMenuDir()));
@@ -286,6 +321,7 @@ protected:
         EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, HelpKey, HelpName));
         EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, SharedDLLs, App + "\\own.dll"));
         EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, "Software\\KitTestRegServer", ServerName)) << "still registered";
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, TypesKey)) << "the type library is still registered";
         EXPECT_EQ(SharedCount(Shared), 1);
         EXPECT_EQ(ReadText(Shared), "contents of kitun_shared.dll");
     }
