@@ -30,6 +30,7 @@ const char* const LinkFolder = "\\Kit Uninstall Test";
 const char* const HelpName = "KITUNTEST.HLP";
 const char* const ServerName = "kitun_server.dll";
 const char* const TypesName = "kitun_types.tlb";
+const char* const ProgramServerName = "kitun_server.exe";
 // The type library's identity, and where its registration lives.
 const GUID TypesGuid = {0x6b1f0c2e, 0x4a5d, 0x4c1e, {0x9a, 0x11, 0x52, 0x7e, 0x0d, 0x3c, 0x44, 0x19}};
 const char* const TypesKey = "TypeLib\\{6B1F0C2E-4A5D-4C1E-9A11-527E0D3C4419}";
@@ -207,6 +208,7 @@ protected:
         for (const String& P : {Shared, App + "\\own.dll"}) DeleteValue(HKEY_LOCAL_MACHINE, SharedDLLs, P);
         DeleteValue(HKEY_LOCAL_MACHINE, HelpKey, HelpName);
         DeleteValue(HKEY_CURRENT_USER, "Software\\KitTestRegServer", ServerName);
+        DeleteValue(HKEY_CURRENT_USER, "Software\\KitTestRegServer", ProgramServerName);
         DeleteKeyTreeOf(HKEY_CLASSES_ROOT, TypesKey);
         RemoveTree(Work);
         RemoveTree(Top);
@@ -254,6 +256,7 @@ protected:
         ASSERT_TRUE(CopyFileA(Server.c_str(), (Work + "\\src\\" + ServerName).c_str(), FALSE));
         ASSERT_TRUE(CopyFileA(UNINSTALL_PROGRAM, (Work + "\\src\\uninstall.exe").c_str(), FALSE));
         ASSERT_TRUE(WriteTypeLibrary(Work + "\\src\\" + TypesName));
+        ASSERT_TRUE(CopyFileA(Fixture("regexe.exe").c_str(), (Work + "\\src\\" + ProgramServerName).c_str(), FALSE));
         // another product counts the shared library already
         WriteRegistryInteger(rrLocalMachine, SharedDLLs, Shared, 1);
 
@@ -269,6 +272,7 @@ protected:
         TInstallFile* Server2 = AddFile(Main, ServerName, App);
         Server2->SetActiveX(true);
         AddFile(Main, TypesName, App)->SetActiveX(true);
+        AddFile(Main, ProgramServerName, App)->SetActiveX(true);
         TInstallDirectory* Common = AddDirectory(Work + "\\common");
         AddFile(Common, "kitun_shared.dll", Work + "\\common")->SetUpdateDLLCounter(true);
         TInstallDirectory* Misc = AddDirectory(App + "\\Uninstall");
@@ -306,6 +310,9 @@ protected:
         ASSERT_EQ(SharedCount(App + "\\own.dll"), 1);
         ASSERT_TRUE(ValueExists(HKEY_CURRENT_USER, "Software\\KitTestRegServer", ServerName));
         ASSERT_TRUE(KeyExists(HKEY_CLASSES_ROOT, TypesKey));
+        // the install does not wait for a registering program to end
+        ASSERT_TRUE(windriver::WaitUntil(
+            [] { return ValueExists(HKEY_CURRENT_USER, "Software\\KitTestRegServer", ProgramServerName); }, 10000));
         Command = ReadRegistryString(rrLocalMachine, ProductKey(), "UninstallString", "");
         ASSERT_EQ(Command, "\"" + App + "\\Uninstall\\uninstall.exe\" " + Product);
     }
@@ -313,7 +320,7 @@ protected:
     // Nothing of the product is left, but the shared library with its
     // other product's count.
     void ExpectRemoved() {
-        for (const char* Name : {"quill.exe", "Readme.wri", "own.dll", HelpName, ServerName, TypesName})
+        for (const char* Name : {"quill.exe", "Readme.wri", "own.dll", HelpName, ServerName, TypesName, ProgramServerName})
             EXPECT_FALSE(Exists(App + "\\" + Name)) << Name;
         EXPECT_FALSE(Exists(Links)) << "the start-menu folder";
         EXPECT_TRUE(Exists(GetProgramsMenuDir()));
@@ -322,6 +329,8 @@ protected:
         EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, SharedDLLs, App + "\\own.dll"));
         EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, "Software\\KitTestRegServer", ServerName)) << "still registered";
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, TypesKey)) << "the type library is still registered";
+        EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, "Software\\KitTestRegServer", ProgramServerName))
+            << "the program is still registered";
         EXPECT_EQ(SharedCount(Shared), 1);
         EXPECT_EQ(ReadText(Shared), "contents of kitun_shared.dll");
     }
