@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <fstream>
 
@@ -94,6 +96,28 @@ int SharedCount(const String& Path) {
 }
 
 bool Exists(const String& Path) { return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The command a ".LNK" shortcut starts: its target in quotes and its arguments.
+String ShortcutCommand(const String& FileName) {
+    IShellLinkA* Link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&Link))))
+        return "";
+    IPersistFile* File = nullptr;
+    String Command;
+    WCHAR Wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, FileName.c_str(), -1, Wide, MAX_PATH);
+    if (SUCCEEDED(Link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&File))) &&
+        SUCCEEDED(File->Load(Wide, STGM_READ))) {
+        char Path[MAX_PATH] = {}, Arguments[MAX_PATH] = {};
+        Link->GetPath(Path, MAX_PATH, nullptr, SLGP_RAWPATH);
+        Link->GetArguments(Arguments, MAX_PATH);
+        Command = "\"" + String(Path) + "\" " + Arguments;
+    }
+    if (File) File->Release();
+    Link->Release();
+    return Command;
+}
 
 // A run of the uninstall program with the given command line.
 struct TRun {
@@ -384,13 +408,16 @@ TEST_F(UninstallProgram, RemovesTheProductAfterOneConfirmation) {
     EXPECT_TRUE(Exists(UNINSTALL_PROGRAM)) << "a program outside the product's folder stays";
 }
 
-TEST_F(UninstallProgram, AFileInUseGoesAtTheRestart) {
+TEST_F(UninstallProgram, AFileInUseGoesAtTheRestartAfterAStartFromTheShortcut) {
     InstallProduct();
     if (HasFatalFailure()) return;
     THeldFile Held(App + "\\quill.exe");
     ASSERT_TRUE(Held.Started);
     {
-        TRun Run(Command);
+        // started by its shortcut, which passes the product name as the install has it
+        const String ByShortcut = ShortcutCommand(Links + "\\uninstall.lnk");
+        EXPECT_TRUE(SameText(ByShortcut, "\"" + App + "\\Uninstall\\uninstall.exe\" " + Product + " ")) << ByShortcut;
+        TRun Run(ByShortcut);
         ASSERT_TRUE(Run.Started);
         Run.Answer("Yes");
         EXPECT_EQ(Run.Answer("OK"), "Kit Uninstall Test Product has been removed from this computer.\n\nThese files "
