@@ -170,7 +170,8 @@ struct THeldFile {
             "\"" + Fixture("holdfile.exe") + "\" \"" + Path + "\" KitUninstallProgramDone KitUninstallProgramReady";
         STARTUPINFOA Startup{};
         Startup.cb = sizeof(Startup);
-        Started = CreateProcessA(nullptr, Command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &Process);
+        Started =
+            CreateProcessA(nullptr, Command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &Process);
         if (Started) Started = WaitForSingleObject(Ready, 20000) == WAIT_OBJECT_0;
     }
     void Release() {
@@ -240,7 +241,8 @@ protected:
     }
 
     // A file of the product from src\Name, installed into Folder.
-    TInstallFile* AddFile(TInstallDirectory* D, const String& Name, const String& Folder, const std::string& Text = "") {
+    TInstallFile* AddFile(TInstallDirectory* D, const String& Name, const String& Folder,
+                          const std::string& Text = "") {
         const String Source = Work + "\\src\\" + Name;
         if (!Text.empty() || !Exists(Source)) WriteText(Source, Text.empty() ? "contents of " + Name : Text);
         TInstallFile* F = New<TInstallFile>(Root);
@@ -344,7 +346,8 @@ protected:
     // Nothing of the product is left, but the shared library with its
     // other product's count.
     void ExpectRemoved() {
-        for (const char* Name : {"quill.exe", "Readme.wri", "own.dll", HelpName, ServerName, TypesName, ProgramServerName})
+        for (const char* Name :
+             {"quill.exe", "Readme.wri", "own.dll", HelpName, ServerName, TypesName, ProgramServerName})
             EXPECT_FALSE(Exists(App + "\\" + Name)) << Name;
         EXPECT_FALSE(Exists(Links)) << "the start-menu folder";
         EXPECT_TRUE(Exists(GetProgramsMenuDir()));

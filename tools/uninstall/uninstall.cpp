@@ -289,7 +289,8 @@ bool UnregisterLibrary(const std::string& Path) {
     HMODULE Library = LoadLibraryA(Path.c_str());
     if (!Library) return false;
     using TUnregister = HRESULT(WINAPI*)();
-    auto Unregister = reinterpret_cast<TUnregister>(reinterpret_cast<void*>(GetProcAddress(Library, "DllUnregisterServer")));
+    auto Unregister =
+        reinterpret_cast<TUnregister>(reinterpret_cast<void*>(GetProcAddress(Library, "DllUnregisterServer")));
     const bool Done = Unregister && SUCCEEDED(Unregister());
     FreeLibrary(Library);
     return Done;
@@ -483,7 +484,8 @@ void RemoveSelfAfterEnd(const std::string& Self, const std::vector<std::string>&
     if (!WriteFileText(Batch, Lines)) return;
     char Shell[MAX_PATH];
     DWORD N = GetEnvironmentVariableA("ComSpec", Shell, MAX_PATH);
-    std::string Processor = N > 0 && N < MAX_PATH ? std::string(Shell, N) : std::string(Windows9x() ? "command.com" : "cmd.exe");
+    const std::string Processor =
+        N > 0 && N < MAX_PATH ? std::string(Shell, N) : std::string(Windows9x() ? "command.com" : "cmd.exe");
     const std::string ShortBatch = ShortPath(Batch);
     std::string CommandLine = "\"" + Processor + "\" /c " + (ShortBatch.empty() ? "\"" + Batch + "\"" : ShortBatch);
     STARTUPINFOA Startup{};
