@@ -48,8 +48,9 @@ const char* const UserShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVe
 
 // A registered program gets this long to unregister itself and end.
 const DWORD UnregisterWaitMs = 30000;
-// The cleanup batch tries this often to delete the program after it ended.
-const int CleanupTries = 60;
+// The cleanup batch tries this often, about once a second, to delete the
+// program after it has ended.
+const int CleanupTries = 30;
 
 bool Windows9x() { return (GetVersion() & 0x80000000u) != 0; }
 
@@ -476,6 +477,8 @@ void RemoveSelfAfterEnd(const std::string& Self, const std::vector<std::string>&
     const std::string SelfArg = BatchPath(OemText(Self));
     Lines += "del " + SelfArg + "\r\n";
     Lines += "if not exist " + SelfArg + " goto gone\r\n";
+    // about a second between tries; without ping the tries follow at once
+    Lines += "ping -n 2 127.0.0.1 >nul\r\n";
     Lines += "set HNWLTRY=%HNWLTRY%.\r\n";
     Lines += "if not \"%HNWLTRY%\"==\"" + std::string(CleanupTries, '.') + "\" goto again\r\n";
     Lines += ":gone\r\nset HNWLTRY=\r\n";
