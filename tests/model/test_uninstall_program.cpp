@@ -446,7 +446,8 @@ TEST_F(UninstallProgram, AFileInUseGoesAtTheRestartAfterAStartFromTheShortcut) {
 }
 
 // On the 95 family a file in use is deleted at the restart through a line
-// of WININIT.INI. Wine reports that family to the uninstall program alone
+// of WININIT.INI, and its folders by a batch file that the machine's RunOnce
+// key starts. Wine reports that family to the uninstall program alone
 // through its per-program version setting.
 TEST_F(UninstallProgram, OnThe95FamilyAFileInUseGoesThroughWininit) {
     InstallProduct();
@@ -487,6 +488,8 @@ TEST_F(UninstallProgram, OnThe95FamilyAFileInUseGoesThroughWininit) {
     CloseHandle(Pi.hProcess);
     EXPECT_FALSE(Exists(App + "\\quill.exe"));
     ExpectRemoved();
+    // the folders go at the logon after it, through the machine's RunOnce key
+    EXPECT_TRUE(windriver::WaitUntil([&] { return !Exists(Top); }, 20000)) << "the folders stay";
     DeleteFileA(Wininit.c_str());
     if (!HadBackup) DeleteFileA(Backup.c_str());
 }

@@ -43,6 +43,7 @@ const char* const UninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\
 const char* const SharedDLLsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 const char* const HelpKey = "SOFTWARE\\Microsoft\\Windows\\Help";
 const char* const CurrentVersionKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+const char* const RunOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 const char* const ShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char* const UserShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
@@ -376,8 +377,8 @@ bool AddWininitDeletion(const std::string& Path) {
     return WriteFileText(File, Text);
 }
 
-bool RemoveAtRestart(const std::string& Path, bool Folder) {
-    if (Windows9x()) return !Folder && AddWininitDeletion(Path);
+bool RemoveAtRestart(const std::string& Path) {
+    if (Windows9x()) return AddWininitDeletion(Path);
     return MoveFileExA(Path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
 
@@ -457,9 +458,7 @@ void RemoveHelpValue(const std::string& Path) {
 }
 
 // ---------------------------------------------------------------------------
-// The program's own removal, after it has ended: a hidden batch file in the
-// temporary folder deletes the program (trying again while the program is
-// still ending), the folders that this leaves empty, and itself.
+// Batch files in the temporary folder, which delete themselves at their end
 std::string OemText(const std::string& Ansi) {
     std::string Oem(Ansi.size() + 1, '\0');
     CharToOemBuffA(Ansi.c_str(), Oem.data(), static_cast<DWORD>(Ansi.size()));
@@ -467,43 +466,93 @@ std::string OemText(const std::string& Ansi) {
     return Oem;
 }
 
-void RemoveSelfAfterEnd(const std::string& Self, const std::vector<std::string>& Folders) {
-    char Temp[MAX_PATH], Name[MAX_PATH];
-    if (!GetTempPathA(MAX_PATH, Temp) || !GetTempFileNameA(Temp, "unh", 0, Name)) return;
+// Keeps a command's messages out of sight (the 95 family's command
+// processor redirects only the output, not the errors).
+std::string Quiet() { return Windows9x() ? " >nul" : " >nul 2>nul"; }
+
+std::string TempFolder() {
+    char Temp[MAX_PATH];
+    const DWORD N = GetTempPathA(MAX_PATH, Temp);
+    return N > 0 && N < MAX_PATH ? std::string(Temp, N) : std::string();
+}
+
+// Writes a batch file of Lines, ended by the deletion of the batch file
+// itself; answers the command that runs it, empty when it cannot be written.
+std::string WriteBatch(std::string Lines) {
+    char Name[MAX_PATH];
+    const std::string Temp = TempFolder();
+    if (Temp.empty() || !GetTempFileNameA(Temp.c_str(), "unh", 0, Name)) return std::string();
     DeleteFileA(Name);
     std::string Batch = Name;
     Batch = Batch.substr(0, Batch.find_last_of('.')) + ".bat";
-    std::string Lines = "@echo off\r\nset HNWLTRY=\r\n:again\r\n";
+    Lines += "del " + BatchPath(OemText(Batch)) + Quiet() + "\r\n";
+    if (!WriteFileText(Batch, "@echo off\r\n" + Lines)) return std::string();
+    char Shell[MAX_PATH];
+    const DWORD N = GetEnvironmentVariableA("ComSpec", Shell, MAX_PATH);
+    const std::string Processor =
+        N > 0 && N < MAX_PATH ? std::string(Shell, N) : std::string(Windows9x() ? "command.com" : "cmd.exe");
+    const std::string ShortBatch = ShortPath(Batch);
+    return "\"" + Processor + "\" /c " + (ShortBatch.empty() ? "\"" + Batch + "\"" : ShortBatch);
+}
+
+std::string RemoveFoldersLines(const std::vector<std::string>& Folders) {
+    std::string Lines;
+    for (const std::string& F : Folders) Lines += "rmdir " + BatchPath(OemText(F)) + Quiet() + "\r\n";
+    return Lines;
+}
+
+// The program's own removal, after it has ended: a hidden batch file
+// deletes the program (trying again while the program is still ending),
+// then the folders that this leaves empty.
+void RemoveSelfAfterEnd(const std::string& Self, const std::vector<std::string>& Folders) {
     const std::string SelfArg = BatchPath(OemText(Self));
-    Lines += "del " + SelfArg + "\r\n";
+    std::string Lines = "set HNWLTRY=\r\n:again\r\n";
+    Lines += "del " + SelfArg + Quiet() + "\r\n";
     Lines += "if not exist " + SelfArg + " goto gone\r\n";
     // about a second between tries; without ping the tries follow at once
     Lines += "ping -n 2 127.0.0.1 >nul\r\n";
     Lines += "set HNWLTRY=%HNWLTRY%.\r\n";
     Lines += "if not \"%HNWLTRY%\"==\"" + std::string(CleanupTries, '.') + "\" goto again\r\n";
     Lines += ":gone\r\nset HNWLTRY=\r\n";
-    for (const std::string& F : Folders) Lines += "rmdir " + BatchPath(OemText(F)) + "\r\n";
-    Lines += "del " + BatchPath(OemText(Batch)) + "\r\n";
-    if (!WriteFileText(Batch, Lines)) return;
-    char Shell[MAX_PATH];
-    DWORD N = GetEnvironmentVariableA("ComSpec", Shell, MAX_PATH);
-    const std::string Processor =
-        N > 0 && N < MAX_PATH ? std::string(Shell, N) : std::string(Windows9x() ? "command.com" : "cmd.exe");
-    const std::string ShortBatch = ShortPath(Batch);
-    std::string CommandLine = "\"" + Processor + "\" /c " + (ShortBatch.empty() ? "\"" + Batch + "\"" : ShortBatch);
+    std::string CommandLine = WriteBatch(Lines + RemoveFoldersLines(Folders));
+    if (CommandLine.empty()) return;
     STARTUPINFOA Startup{};
     Startup.cb = sizeof Startup;
     Startup.dwFlags = STARTF_USESHOWWINDOW;
     Startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION Process{};
-    const DWORD Flags = Windows9x() ? 0 : CREATE_NO_WINDOW;
-    if (CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, Flags | IDLE_PRIORITY_CLASS, nullptr, Temp,
-                       &Startup, &Process)) {
+    const DWORD Flags = (Windows9x() ? 0 : CREATE_NO_WINDOW) | IDLE_PRIORITY_CLASS;
+    const std::string Temp = TempFolder();
+    if (CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, Flags, nullptr,
+                       Temp.empty() ? nullptr : Temp.c_str(), &Startup, &Process)) {
         CloseHandle(Process.hThread);
         CloseHandle(Process.hProcess);
-    } else {
-        DeleteFileA(Batch.c_str());
     }
+}
+
+// The folders of files removed at the restart go after them, deepest
+// first. The NT family removes an empty folder from its pending renames; on
+// the 95 family a batch file that the next logon runs once (the machine's
+// RunOnce key, after WININIT.INI has done its work) removes them.
+void RemoveFoldersAtRestart(std::vector<std::string> Folders) {
+    std::stable_sort(Folders.begin(), Folders.end(), [](const std::string& A, const std::string& B) {
+        return std::count(A.begin(), A.end(), '\\') > std::count(B.begin(), B.end(), '\\');
+    });
+    if (Folders.empty()) return;
+    if (!Windows9x()) {
+        for (const std::string& F : Folders) MoveFileExA(F.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        return;
+    }
+    const std::string CommandLine = WriteBatch(RemoveFoldersLines(Folders));
+    TKey RunOnce;
+    if (CommandLine.empty() || RegCreateKeyExA(HKEY_LOCAL_MACHINE, RunOnceKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                               &RunOnce.H, nullptr) != ERROR_SUCCESS)
+        return;
+    std::string Name = "HarnwellUninstall";
+    for (int N = 1; RegQueryValueExA(RunOnce.H, Name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS; ++N)
+        Name = "HarnwellUninstall" + std::to_string(N);
+    RegSetValueExA(RunOnce.H, Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(CommandLine.c_str()),
+                   static_cast<DWORD>(CommandLine.size() + 1));
 }
 
 // ---------------------------------------------------------------------------
@@ -589,7 +638,7 @@ int Run(const std::string& Product) {
         if (Attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(E.Path.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (DeleteFileA(E.Path.c_str()) || !Exists(E.Path)) {
             Gone.push_back(E.Path);
-        } else if (RemoveAtRestart(E.Path, false)) {
+        } else if (RemoveAtRestart(E.Path)) {
             AtRestart.push_back(E.Path);
         } else {
             Failed.push_back(E.Path);
@@ -602,10 +651,12 @@ int Run(const std::string& Product) {
     for (const std::string& Path : Gone) Folders.RemoveEmpty(FolderOf(Path));
     // The folders of files removed at the restart go after them there,
     // when they are empty by then.
-    std::set<std::string> Scheduled;
+    std::set<std::string> LaterSeen;
+    std::vector<std::string> Later;
     for (const std::string& Path : AtRestart)
         for (const std::string& F : Folders.RemoveEmpty(FolderOf(Path)))
-            if (Scheduled.insert(Upper(F)).second) RemoveAtRestart(F, true);
+            if (LaterSeen.insert(Upper(F)).second) Later.push_back(F);
+    RemoveFoldersAtRestart(Later);
 
     bool KeyRemoved = false;
     {
