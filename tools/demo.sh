@@ -20,6 +20,10 @@
 #    folder Z:\kit (marker H32V52.TXT and the loader) is put on the library
 #    search path in the registry; prints any box, lists what was made and
 #    checks files.1's entry count and setup.exe's loader, record and checksum.
+# 5. When the sample product has been installed: uninstalls it with the
+#    command of its Add/Remove Programs entry (the kit's uninstall.exe),
+#    answers its boxes and shows that no file of its log, no folder and no
+#    key of it is left.
 # Every box is answered through the window driver; exit status 0 when the
 # program behaved so. Drive Z: and the registry values set for the demo are
 # put back on every way out.
@@ -35,7 +39,8 @@ TITLE="Installation of Tovak Quillon for NetWare"
 SHOT="$DEMO/failed-install.png"
 
 LOADER="$BUILD/tools/HarnwellLoadProgram.exe"
-for f in "$BUILD/src/project/Install.exe" "$BUILD/tools/CALWIN32.DLL" "$BUILD/tools/windriver/windriver.exe" "$LOADER"; do
+UNINSTALLER="$BUILD/tools/uninstall.exe"
+for f in "$BUILD/src/project/Install.exe" "$BUILD/tools/CALWIN32.DLL" "$UNINSTALLER" "$BUILD/tools/windriver/windriver.exe" "$LOADER"; do
     [ -f "$f" ] || { echo "demo: $f is missing; build first" >&2; exit 1; }
 done
 "$RUN" --setup
@@ -54,9 +59,11 @@ mkdir -p "$Z/ADMIN/quillon/bin" "$Z/ADMIN/quillon/install/data" "$Z/ADMIN/quillo
 for f in VQUILLON.NLM vquillon.exe Vquillon.312 VQUILLON.HLP vquillon.GID vquillon.cnt; do
     echo "Stand-in for $f of Tovak Quillon for NetWare 5.0" > "$Z/ADMIN/quillon/bin/$f"
 done
-for f in uninstall.exe Readme.wri ShFolder.Exe; do
+for f in Readme.wri ShFolder.Exe; do
     echo "Stand-in for $f of Tovak Quillon for NetWare 5.0" > "$Z/ADMIN/quillon/install/data/$f"
 done
+# The kit's own uninstall program is installed with the product.
+cp "$UNINSTALLER" "$Z/ADMIN/quillon/install/data/uninstall.exe"
 printf '{\\rtf1\\ansi Licence of Tovak Quillon for NetWare 5.0 (stand-in).\\par}\n' \
     > "$Z/ADMIN/quillon/install/data/LICENSE.rtf"
 cp "$BUILD/src/project/Install.exe" "$Z/setup/"
@@ -193,5 +200,59 @@ PLACES=$(tail -c 80 "$OUT/setup.exe" | head -c 16 | od -An -td4 | xargs)
 SUM=$(tail -c 40 "$OUT/setup.exe")
 [[ "$SUM" =~ ^[0-9A-F]{40}$ ]] || fail "setup.exe does not end with a checksum"
 echo "setup.exe: the loader ($LSIZE bytes), setup.1 and files.1, the self-extract record, checksum $SUM."
+
+# --- 5. uninstalling the sample product ----------------------------------
+PRODUCT="Tovak Quillon for NetWare 5.0"
+ENTRY="HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\\$PRODUCT"
+
+# The string values of a registry key, as "name<TAB>text" lines.
+reg_values() {
+    "$RUN" reg query "$1" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^    \([^ ].*[^ ]\) \{4\}REG_\(EXPAND_\)\{0,1\}SZ \{4\}\(.*\)$/\1\t\3/p'
+}
+
+uninstall_sample() {
+    step "Uninstalling the sample product (its Add/Remove Programs command)"
+    local command prog args files folder box f left=0
+    command=$(reg_values "$ENTRY" | sed -n 's/^UninstallString\t//p')
+    [ -n "$command" ] || fail "the entry of $PRODUCT has no UninstallString"
+    echo "UninstallString: $command"
+    prog=${command#\"}; prog=${prog%%\"*}; args=${command#"\"$prog\" "}
+    # what the uninstall log lists, as host paths
+    files=$("$RUN" reg query "$ENTRY" 2>/dev/null | tr -d '\r' | grep -iE '\\(Files[0-9]*|ActiveX)$' |
+        while IFS= read -r k; do reg_values "$k"; done | grep -E '^File[0-9]+'$'\t' | cut -f2 | sed 's/;[0-2]$//' || true)
+    echo "The uninstall log lists $(printf '%s\n' "$files" | grep -c . || true) file(s) and shortcut(s)."
+    folder=$("$RUN" winepath -u "${prog%\\*}" 2>/dev/null | tr -d '\r')
+    folder=$(dirname "$folder")   # the product's folder holds \Uninstall
+    # shellcheck disable=SC2086  # the entry passes the name as separate words
+    "$RUN" "$prog" $args & PID=$!
+    box="Uninstall $PRODUCT"
+    driver wait "$box" 30000 >/dev/null || fail "the uninstall program asked nothing"
+    echo "The uninstall program asks:"; box_text "$box"
+    echo "Answering Yes."; driver click "$box" Yes >/dev/null
+    sleep 0.5
+    driver wait "$box" 30000 >/dev/null || fail "the uninstall program gave no result"
+    echo "It says:"; box_text "$box"
+    echo "Answering OK."; driver click "$box" OK >/dev/null
+    ended 30 || fail "the uninstall program did not end"
+    [ "$RC" = 0 ] || fail "the uninstall program ended with status $RC"
+    # its own file and folders go after it has ended
+    for _ in $(seq 100); do [ -e "$folder" ] || break; sleep 0.2; done
+    while IFS= read -r f; do
+        [ -n "$f" ] || continue
+        if [ -e "$("$RUN" winepath -u "$f" 2>/dev/null | tr -d '\r')" ]; then echo "  left: $f"; left=1; fi
+    done <<< "$files"
+    [ "$left" = 0 ] || fail "files of the log are left"
+    [ ! -e "$folder" ] || fail "the product's folder $folder is left"
+    "$RUN" reg query "$ENTRY" >/dev/null 2>&1 && fail "the product's key is left"
+    echo "Gone: every file and shortcut of the log, the product's folder (uninstall.exe with it) and its key."
+}
+
+if [ -n "$(reg_values "$ENTRY" | sed -n 's/^UninstallString\t//p')" ]; then
+    uninstall_sample
+else
+    step "Uninstalling the sample product"
+    echo "The sample product is not installed: nothing to uninstall."
+fi
 
 step "Demo finished"

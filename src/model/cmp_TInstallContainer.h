@@ -680,6 +680,9 @@ public:
 
     // --- state of the install and the build ---
     bool FReplacePending = false;
+    // The destination that the temporary file replaces at the restart,
+    // while FReplacePending holds.
+    String FReplacedPath;
     bool FCopyFile = false;
     uint8_t FBuildMark = 0;
     uint8_t FNetMark = 0;

@@ -57,6 +57,7 @@ String ActiveXKind(const String& FileName) {
 // The install step
 void TCustomInstallFile::InstallObjects() {
     FReplacePending = false;
+    FReplacedPath.clear();
     try {
         Inform(FContainer, this, icBeforeInstallFile, this);
         if (OnBeforeInstall) OnBeforeInstall(this);
@@ -132,6 +133,7 @@ void TCustomInstallFile::PrepareReplace() {
     // In use or protected: the new file goes under a temporary name that
     // replaces the old one at the next restart.
     FReplacePending = true;
+    FReplacedPath = Dest;
     const String Folder = AddBackslash(GetDestination());
     String TempName;
     for (int N = 1;; ++N) {
@@ -348,12 +350,19 @@ void AddUninstallFileEntry(const String& Key, const String& Path) {
 }
 
 void TCustomInstallFile::WriteUninstallInfo(const String& Key) {
-    if (!FActiveX) {
-        AddUninstallFileEntry(Key, DestPath());
-        return;
+    // A file written under a temporary name is logged by that name, and by
+    // the name it has after the restart, which the uninstall then finds.
+    std::vector<String> Paths{DestPath()};
+    if (FReplacePending && !FReplacedPath.empty() && !SameText(FReplacedPath, Paths[0]))
+        Paths.push_back(FReplacedPath);
+    for (const String& Path : Paths) {
+        if (!FActiveX) {
+            AddUninstallFileEntry(Key, Path);
+            continue;
+        }
+        const String S = AddBackslash(Key) + "ActiveX";
+        const int32_t N = StrToInt(ReadRegistryString(rrLocalMachine, S, "Entries", "0")) + 1;
+        WriteRegistryString(rrLocalMachine, S, "File" + IntToStr(N), Path + ";" + ActiveXKind(FFileName));
+        WriteRegistryString(rrLocalMachine, S, "Entries", IntToStr(N));
     }
-    const String S = AddBackslash(Key) + "ActiveX";
-    const int32_t N = StrToInt(ReadRegistryString(rrLocalMachine, S, "Entries", "0")) + 1;
-    WriteRegistryString(rrLocalMachine, S, "File" + IntToStr(N), DestPath() + ";" + ActiveXKind(FFileName));
-    WriteRegistryString(rrLocalMachine, S, "Entries", IntToStr(N));
 }

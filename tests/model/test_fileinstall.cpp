@@ -373,6 +373,14 @@ TEST_F(FileInstallTest, AFileInUseIsWrittenUnderATemporaryNameAndReplacedAtTheRe
     EXPECT_NE(Pending.find("readme.wri"), std::string::npos);
     // The attributes (and an ActiveX registration) wait for the restart.
     EXPECT_EQ(Install->Unfinished, std::vector<std::string>({"F|0"}));
+    // The uninstall log names the temporary file and the one it becomes.
+    const String LogKey = String(UninstallBase) + Install->ProductName;
+    DeleteRegistryKeyTree(rrLocalMachine, LogKey);
+    F->WriteUninstallInfo(LogKey);
+    EXPECT_EQ(ReadRegistryString(rrLocalMachine, LogKey + "\\Files", "Entries", ""), "2");
+    EXPECT_EQ(ReadRegistryString(rrLocalMachine, LogKey + "\\Files", "File1", ""), Dst("readme.2"));
+    EXPECT_EQ(ReadRegistryString(rrLocalMachine, LogKey + "\\Files", "File2", ""), Dst("readme.wri"));
+    DeleteRegistryKeyTree(rrLocalMachine, LogKey);
 }
 
 

@@ -1,0 +1,687 @@
+// The kit's uninstall program. The product's Add/Remove Programs entry and
+// its "Uninstall" shortcut start it with the product name as its argument:
+//
+//     uninstall.exe Product name        (quoted or not)
+//
+// It finds the product's key under
+// HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall,
+// which the install filled with the Add/Remove Programs values and the
+// uninstall log:
+//
+//   "Files", "Files1", ...  "File1", "File2", ...: an installed file or
+//                           shortcut by its full path ("Entries" counts them)
+//   "ActiveX"               "File1", ...: a registered file's full path, ";"
+//                           and its kind: 0 library, 1 program, 2 type library
+//
+// After one confirmation it unregisters the registered files and removes
+// the logged files and shortcuts (a file with a shared-DLL count only when
+// its count reaches zero), their help-system values and the folders they
+// leave empty, and last the product's key. A file in use is removed at the
+// next restart. The program's own file and folder are removed by a hidden
+// batch file after the program has ended.
+//
+// Exit status: 0 removed, 1 not installed or no product named, 2 the user
+// declined, 3 removed, but some files could be neither removed nor
+// scheduled for removal, or the product's key could not be deleted.
+#include <windows.h>
+#include <ole2.h>
+#include <oleauto.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "UninstallText.h"
+
+using namespace uninstall;
+
+namespace {
+
+const char* const UninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char* const SharedDLLsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+const char* const HelpKey = "SOFTWARE\\Microsoft\\Windows\\Help";
+const char* const CurrentVersionKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+const char* const RunOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+const char* const ShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char* const UserShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+// A registered program gets this long to unregister itself and end.
+const DWORD UnregisterWaitMs = 30000;
+// The cleanup batch tries this often, about once a second, to delete the
+// program after it has ended.
+const int CleanupTries = 30;
+
+bool Windows9x() { return (GetVersion() & 0x80000000u) != 0; }
+
+std::string Upper(std::string S) {
+    if (!S.empty()) CharUpperBuffA(S.data(), static_cast<DWORD>(S.size()));
+    return S;
+}
+
+bool SameText(const std::string& A, const std::string& B) { return Upper(A) == Upper(B); }
+
+std::string WithoutBackslash(std::string S) {
+    while (S.size() > 3 && S.back() == '\\') S.pop_back();
+    return S;
+}
+
+std::string FolderOf(const std::string& Path) {
+    const size_t Slash = Path.find_last_of('\\');
+    return Slash == std::string::npos ? std::string() : Path.substr(0, Slash);
+}
+
+std::string NameOf(const std::string& Path) {
+    const size_t Slash = Path.find_last_of('\\');
+    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+bool Exists(const std::string& Path) { return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A whole file's bytes; empty when it cannot be read.
+std::string ReadFileText(const std::string& Path) {
+    std::string Text;
+    HANDLE F = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (F == INVALID_HANDLE_VALUE) return Text;
+    char Buffer[4096];
+    DWORD Got = 0;
+    while (ReadFile(F, Buffer, sizeof Buffer, &Got, nullptr) && Got > 0) Text.append(Buffer, Got);
+    CloseHandle(F);
+    return Text;
+}
+
+bool WriteFileText(const std::string& Path, const std::string& Text) {
+    HANDLE F = CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (F == INVALID_HANDLE_VALUE) return false;
+    DWORD Written = 0;
+    const bool Done = WriteFile(F, Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr) &&
+                      Written == Text.size();
+    CloseHandle(F);
+    if (!Done) DeleteFileA(Path.c_str());
+    return Done;
+}
+
+std::string ShortPath(const std::string& Path) {
+    char Buffer[MAX_PATH * 2];
+    const DWORD N = GetShortPathNameA(Path.c_str(), Buffer, sizeof Buffer);
+    return N == 0 || N >= sizeof Buffer ? std::string() : std::string(Buffer, N);
+}
+
+// ---------------------------------------------------------------------------
+// The registry
+struct TKey {
+    HKEY H = nullptr;
+    TKey() = default;
+    TKey(HKEY Root, const std::string& Path, REGSAM Access = KEY_READ) {
+        if (RegOpenKeyExA(Root, Path.c_str(), 0, Access, &H) != ERROR_SUCCESS) H = nullptr;
+    }
+    TKey(const TKey&) = delete;
+    TKey& operator=(const TKey&) = delete;
+    ~TKey() {
+        if (H) RegCloseKey(H);
+    }
+    explicit operator bool() const { return H != nullptr; }
+
+    std::vector<std::string> Subkeys() const {
+        std::vector<std::string> Names;
+        char Name[1024];
+        for (DWORD I = 0;; ++I) {
+            DWORD Size = sizeof Name;
+            if (RegEnumKeyExA(H, I, Name, &Size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            Names.emplace_back(Name, Size);
+        }
+        return Names;
+    }
+    // The string values (REG_SZ, REG_EXPAND_SZ unexpanded) by name.
+    std::vector<std::pair<std::string, std::string>> Strings() const {
+        std::vector<std::pair<std::string, std::string>> Values;
+        for (DWORD I = 0;; ++I) {
+            char Name[1024];
+            DWORD NameSize = sizeof Name, Type = 0, DataSize = 0;
+            LONG R = RegEnumValueA(H, I, Name, &NameSize, nullptr, &Type, nullptr, &DataSize);
+            if (R != ERROR_SUCCESS && R != ERROR_MORE_DATA) break;
+            if (Type != REG_SZ && Type != REG_EXPAND_SZ) continue;
+            std::string Data;
+            if (ReadString(std::string(Name, NameSize), Data)) Values.emplace_back(std::string(Name, NameSize), Data);
+        }
+        return Values;
+    }
+    bool ReadString(const std::string& Name, std::string& Out) const {
+        DWORD Type = 0, Size = 0;
+        if (RegQueryValueExA(H, Name.c_str(), nullptr, &Type, nullptr, &Size) != ERROR_SUCCESS) return false;
+        if (Type != REG_SZ && Type != REG_EXPAND_SZ) return false;
+        std::string Data(Size + 1, '\0');
+        if (RegQueryValueExA(H, Name.c_str(), nullptr, &Type, reinterpret_cast<BYTE*>(Data.data()), &Size) !=
+            ERROR_SUCCESS)
+            return false;
+        Data.resize(strnlen(Data.c_str(), Size));
+        Out = Data;
+        return true;
+    }
+    bool ReadInteger(const std::string& Name, DWORD& Out) const {
+        DWORD Type = 0, Size = sizeof Out;
+        return RegQueryValueExA(H, Name.c_str(), nullptr, &Type, reinterpret_cast<BYTE*>(&Out), &Size) ==
+                   ERROR_SUCCESS &&
+               Type == REG_DWORD && Size == sizeof Out;
+    }
+};
+
+// Deletes Parent\Name with everything under it (RegDeleteKey of NT deletes
+// only keys without subkeys).
+bool DeleteKeyTree(HKEY Parent, const std::string& Name) {
+    {
+        TKey K(Parent, Name, KEY_ALL_ACCESS);
+        if (!K) return false;
+        for (const std::string& Sub : K.Subkeys()) DeleteKeyTree(K.H, Sub);
+    }
+    return RegDeleteKeyA(Parent, Name.c_str()) == ERROR_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// The product's key and its log
+struct TProduct {
+    std::string KeyName;                // the subkey of UninstallRoot, as the install named it
+    std::string UninstallString;
+    std::vector<TLogEntry> Registered;  // the "ActiveX" list, in log order
+    std::vector<TLogEntry> Files;       // "Files", "Files1", ... in order
+};
+
+// The "File<n>" values of a log list, by their number.
+std::vector<std::string> LogValues(HKEY Parent, const std::string& Subkey) {
+    TKey K(Parent, Subkey);
+    std::map<long, std::string> ByNumber;
+    if (K)
+        for (const auto& [Name, Data] : K.Strings()) {
+            const long N = NumberAfter(Name, "File", false);
+            if (N > 0 && !Trim(Data).empty()) ByNumber[N] = Data;
+        }
+    std::vector<std::string> Values;
+    for (const auto& [N, Data] : ByNumber) Values.push_back(Data);
+    return Values;
+}
+
+// Reads the log of the key Name; false when the key has none.
+bool ReadLog(HKEY Root, const std::string& Name, TProduct& P) {
+    TKey K(Root, Name);
+    if (!K) return false;
+    bool HasLog = false;
+    std::map<long, std::string> FileLists;
+    for (const std::string& Sub : K.Subkeys()) {
+        if (SameTextAscii(Sub, "ActiveX")) {
+            HasLog = true;
+            for (const std::string& V : LogValues(K.H, Sub)) P.Registered.push_back(ActiveXEntry(V));
+        } else if (const long N = NumberAfter(Sub, "Files", true); N >= 0) {
+            HasLog = true;
+            FileLists[N] = Sub;
+        }
+    }
+    for (const auto& [N, Sub] : FileLists)
+        for (const std::string& V : LogValues(K.H, Sub)) P.Files.push_back(TLogEntry{V, TRegistration::None});
+    K.ReadString("UninstallString", P.UninstallString);
+    P.KeyName = Name;
+    return HasLog;
+}
+
+// The product's key: the one named exactly so, else one whose name is the
+// same without leading and trailing blanks (the install keeps them in the
+// key's name but passes the trimmed name), either way only with a log.
+bool FindProduct(const std::string& Product, TProduct& P) {
+    TKey Root(HKEY_LOCAL_MACHINE, UninstallRoot);
+    if (!Root) return false;
+    if (ReadLog(Root.H, Product, P)) return true;
+    for (const std::string& Sub : Root.Subkeys()) {
+        if (!SameText(Trim(Sub), Product) || Sub == Product) continue;
+        P = TProduct();
+        if (ReadLog(Root.H, Sub, P)) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Shared-DLL counts: a file with a count is removed only when the last
+// product that counted it goes. Answers whether the file is to be removed.
+bool ReleaseSharedFile(const std::string& Path) {
+    TKey Shared(HKEY_LOCAL_MACHINE, SharedDLLsKey, KEY_ALL_ACCESS);
+    if (!Shared) return true;
+    std::vector<std::string> Names;
+    if (Exists(Path)) {
+        const std::string Short = ShortPath(Path);
+        if (!Short.empty() && !SameText(Short, Path)) Names.push_back(Short);
+    }
+    Names.push_back(Path);
+    for (const std::string& Name : Names) {
+        DWORD Count = 0;
+        if (!Shared.ReadInteger(Name, Count)) continue;
+        if (Count > 1) {
+            --Count;
+            RegSetValueExA(Shared.H, Name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&Count), sizeof Count);
+            return false;
+        }
+        RegDeleteValueA(Shared.H, Name.c_str());
+        return true;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Unregistration, with the file's folder as the current folder as at its
+// registration. Answers false when the file's registration could not be
+// taken away.
+struct TFolderChange {
+    explicit TFolderChange(const std::string& Folder) {
+        char Buffer[MAX_PATH];
+        if (GetCurrentDirectoryA(MAX_PATH, Buffer)) Saved = Buffer;
+        SetCurrentDirectoryA(Folder.c_str());
+    }
+    ~TFolderChange() {
+        if (!Saved.empty()) SetCurrentDirectoryA(Saved.c_str());
+    }
+    std::string Saved;
+};
+
+std::wstring Wide(const std::string& S) {
+    std::wstring W(S.size() + 1, L'\0');
+    const int N = MultiByteToWideChar(CP_ACP, 0, S.c_str(), -1, W.data(), static_cast<int>(W.size()));
+    W.resize(N > 0 ? static_cast<size_t>(N - 1) : 0);
+    return W;
+}
+
+bool UnregisterLibrary(const std::string& Path) {
+    HMODULE Library = LoadLibraryA(Path.c_str());
+    if (!Library) return false;
+    using TUnregister = HRESULT(WINAPI*)();
+    auto Unregister =
+        reinterpret_cast<TUnregister>(reinterpret_cast<void*>(GetProcAddress(Library, "DllUnregisterServer")));
+    const bool Done = Unregister && SUCCEEDED(Unregister());
+    FreeLibrary(Library);
+    return Done;
+}
+
+bool UnregisterProgram(const std::string& Path) {
+    std::string CommandLine = "\"" + Path + "\" /UNREGSERVER";
+    STARTUPINFOA Startup{};
+    Startup.cb = sizeof Startup;
+    Startup.dwFlags = STARTF_USESHOWWINDOW;
+    Startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION Process{};
+    if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &Process))
+        return false;
+    const bool Ended = WaitForSingleObject(Process.hProcess, UnregisterWaitMs) == WAIT_OBJECT_0;
+    CloseHandle(Process.hThread);
+    CloseHandle(Process.hProcess);
+    return Ended;
+}
+
+bool UnregisterTypeLibrary(const std::string& Path) {
+    ITypeLib* Library = nullptr;
+    if (FAILED(LoadTypeLibEx(Wide(Path).c_str(), REGKIND_NONE, &Library)) || !Library) return false;
+    TLIBATTR* Attr = nullptr;
+    bool Done = false;
+    if (SUCCEEDED(Library->GetLibAttr(&Attr)) && Attr) {
+        Done = SUCCEEDED(
+            UnRegisterTypeLib(Attr->guid, Attr->wMajorVerNum, Attr->wMinorVerNum, Attr->lcid, Attr->syskind));
+        Library->ReleaseTLibAttr(Attr);
+    }
+    Library->Release();
+    return Done;
+}
+
+bool Unregister(const TLogEntry& E) {
+    if (E.Kind == TRegistration::None || !Exists(E.Path)) return true;
+    TFolderChange Folder(FolderOf(E.Path));
+    switch (E.Kind) {
+        case TRegistration::Library: return UnregisterLibrary(E.Path);
+        case TRegistration::Program: return UnregisterProgram(E.Path);
+        case TRegistration::TypeLibrary: return UnregisterTypeLibrary(E.Path);
+        default: return true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Removal at the next restart
+//
+// On the NT family the system's list of pending renames; on the 95 family
+// a "NUL=" line in the [rename] section of WININIT.INI (which can delete
+// files only, and takes their short names).
+std::string WininitPath() {
+    char Buffer[MAX_PATH];
+    const UINT N = GetWindowsDirectoryA(Buffer, MAX_PATH);
+    return WithoutBackslash(std::string(Buffer, N)) + "\\WININIT.INI";
+}
+
+bool AddWininitDeletion(const std::string& Path) {
+    const std::string Short = ShortPath(Path);
+    if (Short.empty()) return false;
+    const std::string File = WininitPath();
+    std::string Text = ReadFileText(File);
+    const std::string Line = "NUL=" + Short + "\r\n";
+    // The line goes right after the section's heading, or a new section at the end.
+    size_t At = std::string::npos;
+    for (size_t P = 0; P < Text.size();) {
+        size_t E = Text.find('\n', P);
+        if (E == std::string::npos) E = Text.size();
+        if (SameTextAscii(Trim(Text.substr(P, E - P)), "[rename]")) {
+            At = E < Text.size() ? E + 1 : E;
+            break;
+        }
+        P = E + 1;
+    }
+    if (At == std::string::npos) {
+        if (!Text.empty() && Text.back() != '\n') Text += "\r\n";
+        Text += "[rename]\r\n" + Line;
+    } else {
+        if (At == Text.size() && (Text.empty() || Text.back() != '\n')) Text += "\r\n", At = Text.size();
+        Text.insert(At, Line);
+    }
+    return WriteFileText(File, Text);
+}
+
+bool RemoveAtRestart(const std::string& Path) {
+    if (Windows9x()) return AddWininitDeletion(Path);
+    return MoveFileExA(Path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Folders
+//
+// A folder left empty is removed, and so is each parent it leaves empty, up
+// to the first folder that the system or the user's profile owns.
+class TFolders {
+public:
+    TFolders() {
+        auto Add = [this](const std::string& Folder) {
+            if (!Trim(Folder).empty()) Protected.insert(Upper(WithoutBackslash(Folder)));
+        };
+        auto AddExpanded = [&Add](const std::string& Folder) {
+            char Buffer[MAX_PATH * 2];
+            const DWORD N = ExpandEnvironmentStringsA(Folder.c_str(), Buffer, sizeof Buffer);
+            Add(N > 0 && N <= sizeof Buffer ? std::string(Buffer) : Folder);
+        };
+        for (HKEY Root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            for (const char* Key : {ShellFoldersKey, UserShellFoldersKey}) {
+                TKey K(Root, Key);
+                if (K)
+                    for (const auto& [Name, Data] : K.Strings()) AddExpanded(Data);
+            }
+        }
+        TKey Current(HKEY_LOCAL_MACHINE, CurrentVersionKey);
+        for (const char* Name : {"ProgramFilesDir", "CommonFilesDir"}) {
+            std::string Data;
+            if (Current && Current.ReadString(Name, Data)) AddExpanded(Data);
+        }
+        char Buffer[MAX_PATH];
+        if (UINT N = GetWindowsDirectoryA(Buffer, MAX_PATH)) Add(std::string(Buffer, N));
+        if (UINT N = GetSystemDirectoryA(Buffer, MAX_PATH)) Add(std::string(Buffer, N));
+        if (DWORD N = GetTempPathA(MAX_PATH, Buffer)) Add(std::string(Buffer, N));
+        for (const char* Variable : {"USERPROFILE", "ALLUSERSPROFILE", "APPDATA", "TEMP", "TMP"})
+            if (DWORD N = GetEnvironmentVariableA(Variable, Buffer, MAX_PATH); N > 0 && N < MAX_PATH)
+                Add(std::string(Buffer, N));
+    }
+
+    // Removes Folder when it is empty, then its parents as far as they are
+    // left empty. Answers the folders that stay, deepest first, up to the
+    // first that is not ours to remove.
+    std::vector<std::string> RemoveEmpty(std::string Folder) const {
+        for (; Removable(Folder); Folder = FolderOf(Folder))
+            if (Exists(Folder) && !RemoveDirectoryA(Folder.c_str())) return Chain(Folder);
+        return {};
+    }
+
+    // Folder and its parents that are ours to remove, deepest first.
+    std::vector<std::string> Chain(std::string Folder) const {
+        std::vector<std::string> Folders;
+        for (; Removable(Folder); Folder = FolderOf(Folder)) Folders.push_back(Folder);
+        return Folders;
+    }
+
+private:
+    bool Removable(const std::string& Folder) const {
+        // not a drive's root, a share's root or a folder of the system
+        if (Folder.size() <= 3 || Folder.find('\\') == std::string::npos) return false;
+        if (Folder.compare(0, 2, "\\\\") == 0 && std::count(Folder.begin(), Folder.end(), '\\') <= 3) return false;
+        return !Protected.count(Upper(WithoutBackslash(Folder)));
+    }
+    std::set<std::string> Protected;
+};
+
+// ---------------------------------------------------------------------------
+// Help-system values: the install names the value after the file in upper
+// case and stores the file's folder in it.
+void RemoveHelpValue(const std::string& Path) {
+    TKey Help(HKEY_LOCAL_MACHINE, HelpKey, KEY_ALL_ACCESS);
+    if (!Help) return;
+    const std::string Name = Upper(NameOf(Path));
+    std::string Folder;
+    if (Help.ReadString(Name, Folder) && SameText(WithoutBackslash(Trim(Folder)), WithoutBackslash(FolderOf(Path))))
+        RegDeleteValueA(Help.H, Name.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Batch files in the temporary folder, which delete themselves at their end
+std::string OemText(const std::string& Ansi) {
+    std::string Oem(Ansi.size() + 1, '\0');
+    CharToOemBuffA(Ansi.c_str(), Oem.data(), static_cast<DWORD>(Ansi.size()));
+    Oem.resize(Ansi.size());
+    return Oem;
+}
+
+// Keeps a command's messages out of sight (the 95 family's command
+// processor redirects only the output, not the errors).
+std::string Quiet() { return Windows9x() ? " >nul" : " >nul 2>nul"; }
+
+std::string TempFolder() {
+    char Temp[MAX_PATH];
+    const DWORD N = GetTempPathA(MAX_PATH, Temp);
+    return N > 0 && N < MAX_PATH ? std::string(Temp, N) : std::string();
+}
+
+// Writes a batch file of Lines, ended by the deletion of the batch file
+// itself; answers the command that runs it, empty when it cannot be written.
+std::string WriteBatch(std::string Lines) {
+    char Name[MAX_PATH];
+    const std::string Temp = TempFolder();
+    if (Temp.empty() || !GetTempFileNameA(Temp.c_str(), "unh", 0, Name)) return std::string();
+    DeleteFileA(Name);
+    std::string Batch = Name;
+    Batch = Batch.substr(0, Batch.find_last_of('.')) + ".bat";
+    Lines += "del " + BatchPath(OemText(Batch)) + Quiet() + "\r\n";
+    if (!WriteFileText(Batch, "@echo off\r\n" + Lines)) return std::string();
+    char Shell[MAX_PATH];
+    const DWORD N = GetEnvironmentVariableA("ComSpec", Shell, MAX_PATH);
+    const std::string Processor =
+        N > 0 && N < MAX_PATH ? std::string(Shell, N) : std::string(Windows9x() ? "command.com" : "cmd.exe");
+    const std::string ShortBatch = ShortPath(Batch);
+    return "\"" + Processor + "\" /c " + (ShortBatch.empty() ? "\"" + Batch + "\"" : ShortBatch);
+}
+
+std::string RemoveFoldersLines(const std::vector<std::string>& Folders) {
+    std::string Lines;
+    for (const std::string& F : Folders) Lines += "rmdir " + BatchPath(OemText(F)) + Quiet() + "\r\n";
+    return Lines;
+}
+
+// The program's own removal, after it has ended: a hidden batch file
+// deletes the program (trying again while the program is still ending),
+// then the folders that this leaves empty.
+void RemoveSelfAfterEnd(const std::string& Self, const std::vector<std::string>& Folders) {
+    const std::string SelfArg = BatchPath(OemText(Self));
+    std::string Lines = "set HNWLTRY=\r\n:again\r\n";
+    Lines += "del " + SelfArg + Quiet() + "\r\n";
+    Lines += "if not exist " + SelfArg + " goto gone\r\n";
+    // about a second between tries; without ping the tries follow at once
+    Lines += "ping -n 2 127.0.0.1 >nul\r\n";
+    Lines += "set HNWLTRY=%HNWLTRY%.\r\n";
+    Lines += "if not \"%HNWLTRY%\"==\"" + std::string(CleanupTries, '.') + "\" goto again\r\n";
+    Lines += ":gone\r\nset HNWLTRY=\r\n";
+    std::string CommandLine = WriteBatch(Lines + RemoveFoldersLines(Folders));
+    if (CommandLine.empty()) return;
+    STARTUPINFOA Startup{};
+    Startup.cb = sizeof Startup;
+    Startup.dwFlags = STARTF_USESHOWWINDOW;
+    Startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION Process{};
+    const DWORD Flags = (Windows9x() ? 0 : CREATE_NO_WINDOW) | IDLE_PRIORITY_CLASS;
+    const std::string Temp = TempFolder();
+    if (CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, Flags, nullptr,
+                       Temp.empty() ? nullptr : Temp.c_str(), &Startup, &Process)) {
+        CloseHandle(Process.hThread);
+        CloseHandle(Process.hProcess);
+    }
+}
+
+// The folders of files removed at the restart go after them, deepest
+// first. The NT family removes an empty folder from its pending renames; on
+// the 95 family a batch file that the next logon runs once (the machine's
+// RunOnce key, after WININIT.INI has done its work) removes them.
+void RemoveFoldersAtRestart(std::vector<std::string> Folders) {
+    std::stable_sort(Folders.begin(), Folders.end(), [](const std::string& A, const std::string& B) {
+        return std::count(A.begin(), A.end(), '\\') > std::count(B.begin(), B.end(), '\\');
+    });
+    if (Folders.empty()) return;
+    if (!Windows9x()) {
+        for (const std::string& F : Folders) MoveFileExA(F.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        return;
+    }
+    const std::string CommandLine = WriteBatch(RemoveFoldersLines(Folders));
+    TKey RunOnce;
+    if (CommandLine.empty() || RegCreateKeyExA(HKEY_LOCAL_MACHINE, RunOnceKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                               &RunOnce.H, nullptr) != ERROR_SUCCESS)
+        return;
+    std::string Name = "HarnwellUninstall";
+    for (int N = 1; RegQueryValueExA(RunOnce.H, Name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS; ++N)
+        Name = "HarnwellUninstall" + std::to_string(N);
+    RegSetValueExA(RunOnce.H, Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(CommandLine.c_str()),
+                   static_cast<DWORD>(CommandLine.size() + 1));
+}
+
+// ---------------------------------------------------------------------------
+std::string Title(const std::string& Product) { return Product.empty() ? "Uninstall" : "Uninstall " + Product; }
+
+int Message(const std::string& Product, const std::string& Text, UINT Flags) {
+    return MessageBoxA(nullptr, Text.c_str(), Title(Product).c_str(), Flags | MB_SETFOREGROUND | MB_TASKMODAL);
+}
+
+std::string ModulePath() {
+    char Buffer[MAX_PATH];
+    const DWORD N = GetModuleFileNameA(nullptr, Buffer, MAX_PATH);
+    return std::string(Buffer, N);
+}
+
+bool SameFile(const std::string& A, const std::string& B) {
+    if (A.empty() || B.empty()) return false;
+    if (SameText(A, B)) return true;
+    const std::string SA = ShortPath(A), SB = ShortPath(B);
+    return !SA.empty() && SameText(SA, SB);
+}
+
+std::string ListOf(const std::vector<std::string>& Paths) {
+    std::string Text;
+    for (const std::string& P : Paths) Text += "\n" + P;
+    return Text;
+}
+
+int Run(const std::string& Product) {
+    if (Product.empty()) {
+        Message(Product,
+                "Start this program with the name of the product to remove, as its entry in Add/Remove Programs "
+                "and its Uninstall shortcut do.",
+                MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    TProduct P;
+    if (!FindProduct(Product, P)) {
+        Message(Product, Product + " is not installed on this computer: its uninstall information was not found. "
+                                   "Nothing has been removed.",
+                MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    if (Message(Product, "Do you want to remove " + Product + " and all of its components from this computer?",
+                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return 2;
+
+    // Nothing of ours holds a folder that is to go.
+    {
+        char Temp[MAX_PATH];
+        if (GetTempPathA(MAX_PATH, Temp)) SetCurrentDirectoryA(Temp);
+    }
+    const std::string Self = ModulePath();
+    const std::string Installed = ProgramOf(P.UninstallString);
+    const bool RemoveSelf = SameFile(Self, Installed);
+
+    // Which files go: the registered ones first, then the others; a file
+    // listed twice (a second install of the product) is counted twice.
+    std::vector<TLogEntry> All = P.Registered;
+    All.insert(All.end(), P.Files.begin(), P.Files.end());
+    std::vector<TLogEntry> Going;
+    std::set<std::string> Seen;
+    for (const TLogEntry& E : All) {
+        if (SameFile(E.Path, Self)) continue;   // goes after the program has ended
+        if (!ReleaseSharedFile(E.Path)) continue;
+        if (Seen.insert(Upper(E.Path)).second) Going.push_back(E);
+    }
+
+    std::vector<std::string> NotUnregistered, AtRestart, Failed;
+    const HRESULT Ole = OleInitialize(nullptr);
+    for (const TLogEntry& E : Going)
+        if (!Unregister(E)) NotUnregistered.push_back(E.Path);
+    if (SUCCEEDED(Ole)) OleUninitialize();
+
+    std::vector<std::string> Gone;   // removed now, or already missing
+    for (const TLogEntry& E : Going) {
+        const DWORD Attributes = GetFileAttributesA(E.Path.c_str());
+        if (Attributes == INVALID_FILE_ATTRIBUTES) {
+            Gone.push_back(E.Path);
+            continue;
+        }
+        if (Attributes & FILE_ATTRIBUTE_DIRECTORY) continue;   // the log names files only
+        if (Attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(E.Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (DeleteFileA(E.Path.c_str()) || !Exists(E.Path)) {
+            Gone.push_back(E.Path);
+        } else if (RemoveAtRestart(E.Path)) {
+            AtRestart.push_back(E.Path);
+        } else {
+            Failed.push_back(E.Path);
+        }
+    }
+    for (const std::string& Path : Gone) RemoveHelpValue(Path);
+    for (const std::string& Path : AtRestart) RemoveHelpValue(Path);
+
+    const TFolders Folders;
+    for (const std::string& Path : Gone) Folders.RemoveEmpty(FolderOf(Path));
+    // The folders of files removed at the restart go after them there,
+    // when they are empty by then.
+    std::set<std::string> LaterSeen;
+    std::vector<std::string> Later;
+    for (const std::string& Path : AtRestart)
+        for (const std::string& F : Folders.RemoveEmpty(FolderOf(Path)))
+            if (LaterSeen.insert(Upper(F)).second) Later.push_back(F);
+    RemoveFoldersAtRestart(Later);
+
+    bool KeyRemoved = false;
+    {
+        TKey Root(HKEY_LOCAL_MACHINE, UninstallRoot, KEY_ALL_ACCESS);
+        KeyRemoved = Root && DeleteKeyTree(Root.H, P.KeyName);
+    }
+
+    std::string Text = Product + " has been removed from this computer.";
+    if (!AtRestart.empty())
+        Text += "\n\nThese files are in use; they will be removed when Windows restarts:" + ListOf(AtRestart);
+    if (!Failed.empty()) Text += "\n\nThese files could not be removed; delete them yourself:" + ListOf(Failed);
+    if (!NotUnregistered.empty())
+        Text += "\n\nThese components could not be unregistered:" + ListOf(NotUnregistered);
+    if (!KeyRemoved)
+        Text += "\n\nIts entry in Add/Remove Programs and its uninstall information could not be removed from the "
+                "registry.";
+    const bool Complete = Failed.empty() && NotUnregistered.empty() && KeyRemoved;
+    Message(Product, Text, MB_OK | (Complete ? MB_ICONINFORMATION : MB_ICONWARNING));
+
+    if (RemoveSelf) RemoveSelfAfterEnd(Self, Folders.Chain(FolderOf(Self)));
+    return Failed.empty() && KeyRemoved ? 0 : 3;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    return Run(ProductFromCommandLine(GetCommandLineA()));
+}
