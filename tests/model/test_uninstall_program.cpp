@@ -324,6 +324,21 @@ protected:
                 TInstallContainer* C = InstallContainerList->Items(I);
                 if (C->RegisteredType() == Type) C->Process();
             }
+        // The stand-in install records the programs it is asked to start
+        // for their registration; they run here as the launcher would run them.
+        for (const std::string& Launch : Install->Launched) {
+            const size_t A = Launch.find('|'), B = Launch.find('|', A + 1);
+            std::string Line = "\"" + Launch.substr(A + 1, B - A - 1) + "\" " + Launch.substr(B + 1);
+            STARTUPINFOA Si = {};
+            Si.cb = sizeof Si;
+            PROCESS_INFORMATION Pi;
+            ASSERT_TRUE(CreateProcessA(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                       Launch.substr(0, A).c_str(), &Si, &Pi))
+                << Line;
+            WaitForSingleObject(Pi.hProcess, 10000);
+            CloseHandle(Pi.hThread);
+            CloseHandle(Pi.hProcess);
+        }
         Root->Free();
         Root = nullptr;
 
