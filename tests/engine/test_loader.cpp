@@ -169,6 +169,9 @@ TEST_F(LoaderTest, EveryEntryOfSetup1BesideTheProgramAndItsCommandLine) {
         EXPECT_EQ(FilesIn(Folder), (std::vector<String>{"License.rtf", "launch_probe.exe"}));
         EXPECT_EQ(Bytes(Folder + "\\launch_probe.exe"), Bytes(Probe()));
         EXPECT_EQ(Bytes(Folder + "\\License.rtf"), Bytes(Base + "\\Source\\License.rtf"));
+        // with the archived date: the source's, to the two seconds of a DOS date
+        EXPECT_EQ(FileAge(Folder + "\\License.rtf"), FileAge(Base + "\\Source\\License.rtf"));
+        EXPECT_EQ(FileAge(Folder + "\\launch_probe.exe"), FileAge(Probe()));
     }
 }
 
