@@ -337,4 +337,17 @@ TEST_F(LoaderTest, HostileEntryNamesStayInsideTheTemporaryFolderOrAreRefused) {
             << R.Name;
         EXPECT_EQ(Bytes(Folder + "\\License.rtf"), Bytes(Base + "\\Source\\License.rtf")) << R.Name;
     }
+    // A name that the system refuses: the program, written already, goes
+    // away again with the folder.
+    std::string B = Setup1;
+    std::memcpy(B.data() + SecondAt + 24, "\x07" "a?b.txt", 8);
+    const TRun Run = RunLoader(PlainSetup(B));
+    EXPECT_EQ(Run.ExitCode, 4u);
+    const String Head = "Cannot create the file " + Tmp() + "\\hsetup";
+    EXPECT_EQ(Run.Box.substr(0, Head.size()), Head) << Run.Box;
+    const size_t Reason = Run.Box.find("\\a?b.txt:\n");
+    ASSERT_NE(Reason, String::npos) << Run.Box;
+    EXPECT_GT(Run.Box.size(), Reason + 10) << "no reason given: " << Run.Box;
+    EXPECT_EQ(Run.Folders, std::vector<String>{});
+    EXPECT_EQ(Run.Report, "");
 }
