@@ -9,7 +9,7 @@
 # road; give that build its own folder, e.g. make test KIT_ARCH=64 BUILD=build64.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
-ARCH  := $(shell sh cmake/probe-arch.sh)
+ARCH  := $(shell KIT_ARCH='$(KIT_ARCH)' sh cmake/probe-arch.sh)
 ifeq ($(ARCH),32)
   ROAD = 32-bit build under 32-bit Wine
   PACKAGES_ARCH = wine wine32:i386 g++-mingw-w64-i686-posix
