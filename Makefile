@@ -15,10 +15,12 @@ ifeq ($(ARCH),32)
   PACKAGES_ARCH = wine wine32:i386 g++-mingw-w64-i686-posix
 else
   ROAD = 64-bit test build: this machine cannot run 32-bit programs
-  PACKAGES_ARCH = wine wine64 g++-mingw-w64-x86-64-posix
+  PACKAGES_ARCH = wine64 g++-mingw-w64-x86-64-posix
 endif
+# Installed without recommended packages; Wine's own fonts and the Liberation
+# fonts (only recommended by Wine) are named, as the windows' text needs them.
 PACKAGES = $(PACKAGES_ARCH) libz-mingw-w64-dev googletest cmake make \
-           xvfb x11-apps imagemagick xauth fonts-liberation
+           xvfb x11-apps imagemagick fonts-wine fonts-liberation
 
 .PHONY: all deps configure build test demo sizes road clean
 all: build

@@ -273,7 +273,7 @@ protected:
     virtual void DestroyWnd();
     // Notifications from Windows about this control (reflected from the parent).
     virtual void CNCommand(unsigned Code) {}
-    virtual long CNNotify(void* Header) { return 0; }
+    virtual intptr_t CNNotify(void* Header) { return 0; }
     // Colours of a system control: the brush to paint its background with.
     virtual void* CNCtlColor(void* DC);
     // Adjusts the area in which aligned children are placed.
