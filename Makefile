@@ -1,23 +1,50 @@
-# make demo : set up what is missing, build, run the program's main job
-# make test : set up what is missing, build, run every test
+# make demo  : set up what is missing, build, run the program's main job
+# make test  : set up what is missing, build, run every test
+# make sizes : the sizes of the shipped programs (and of the demo's setup.1)
+#
+# The machine is probed once per make run: where it can run 32-bit programs,
+# the product's own 32-bit build is tested under 32-bit Wine; where it cannot,
+# a 64-bit test build of the same sources runs under 64-bit Wine.
+# KIT_ARCH=64 (or 32) overrides the probe, for developers checking the other
+# road; give that build its own folder, e.g. make test KIT_ARCH=64 BUILD=build64.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
-PACKAGES = wine wine32:i386 g++-mingw-w64-i686-posix libz-mingw-w64-dev xvfb x11-apps imagemagick cmake make python3
+ARCH  := $(shell KIT_ARCH='$(KIT_ARCH)' sh cmake/probe-arch.sh)
+ifeq ($(ARCH),32)
+  ROAD = 32-bit build under 32-bit Wine
+  PACKAGES_ARCH = wine wine32:i386 g++-mingw-w64-i686-posix
+else
+  ROAD = 64-bit test build: this machine cannot run 32-bit programs
+  PACKAGES_ARCH = wine64 g++-mingw-w64-x86-64-posix
+endif
+# Installed without recommended packages; Wine's own fonts and the Liberation
+# fonts (only recommended by Wine) are named, as the windows' text needs them.
+PACKAGES = $(PACKAGES_ARCH) libz-mingw-w64-dev googletest cmake make \
+           xvfb x11-apps imagemagick fonts-wine fonts-liberation python3
 
-.PHONY: all deps configure build test demo clean
+.PHONY: all deps configure build test demo sizes road clean
 all: build
 
-deps:
+road:
+	@[ "$(ARCH)" = 32 ] || [ "$(ARCH)" = 64 ] || { echo "The machine probe failed (cmake/probe-arch.sh)" >&2; exit 1; }
+	@echo "$(ROAD)"
+
+deps: road
 	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
-	  $$SUDO dpkg --add-architecture i386 && $$SUDO apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	  { [ "$(ARCH)" = 64 ] || $$SUDO dpkg --add-architecture i386; } && $$SUDO apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
 
 configure: deps
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@if [ -f $(BUILD)/CMakeCache.txt ]; then \
+	  have=$$(sed -n 's/^KIT_ARCH:[A-Z]*=//p' $(BUILD)/CMakeCache.txt); \
+	  [ "$$have" = "$(ARCH)" ] || { echo "$(BUILD) holds the $${have:-32}-bit build, this is the $(ARCH)-bit one: make clean, or give another BUILD=" >&2; exit 1; }; \
+	else \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKIT_ARCH=$(ARCH); \
+	fi
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -29,6 +56,12 @@ test: build
 demo: build
 	$(BUILD)/wine-run.sh --setup
 	./tools/demo.sh $(BUILD); rc=$$?; $(BUILD)/wine-run.sh --stop; exit $$rc
+
+sizes:
+	@for f in $(BUILD)/src/project/Install.exe $(BUILD)/tools/HarnwellLoadProgram.exe $(BUILD)/tools/uninstall/*.exe \
+	          $(BUILD)/demo/drive-z/ADMIN/quillon/build/setup.1 $(BUILD)/demo/drive-z/ADMIN/quillon/build/setup.exe; do \
+	  [ -f "$$f" ] && printf '%-60s %10d bytes\n' "$$f" "$$(stat -c %s "$$f")"; \
+	done; true
 
 clean:
 	rm -rf $(BUILD)

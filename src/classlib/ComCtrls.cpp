@@ -71,7 +71,7 @@ void TTabControl::Loaded() {
     SetTabIndex(FTabIndex);
 }
 
-long TTabControl::CNNotify(void* Header) {
+intptr_t TTabControl::CNNotify(void* Header) {
     auto* H = static_cast<NMHDR*>(Header);
     if (H->code == TCN_SELCHANGING) {
         bool Allow = true;

@@ -22,7 +22,7 @@ public:
 protected:
     void CreateParams(TCreateParams& Params) override;
     void InitializeWnd() override;
-    long CNNotify(void* Header) override;
+    intptr_t CNNotify(void* Header) override;
     void AdjustClientRect(TRect& R) const override;
     void Loaded() override;
 

@@ -308,7 +308,7 @@ void TControl::SendToBack() {
     Invalidate();
 }
 
-long TControl::Perform(unsigned Msg, unsigned WParam, long LParam) {
+intptr_t TControl::Perform(unsigned Msg, uintptr_t WParam, intptr_t LParam) {
     TMessage M;
     M.Msg = Msg;
     M.WParam = WParam;

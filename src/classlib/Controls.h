@@ -9,6 +9,7 @@
 // boundary and hands it to the application's handler (Application->
 // HandleException); none unwinds through a Win32 frame.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -52,12 +53,12 @@ using TKeyEvent = std::function<void(TObject* Sender, unsigned short& Key, TShif
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
 // A window message as the controls see it (the Win32 WPARAM, LPARAM and
-// LRESULT of this 32-bit platform).
+// LRESULT: as wide as a pointer).
 struct TMessage {
     unsigned Msg = 0;
-    unsigned WParam = 0;
-    long LParam = 0;
-    long Result = 0;
+    uintptr_t WParam = 0;
+    intptr_t LParam = 0;
+    intptr_t Result = 0;
 };
 
 // What a windowed control asks of the window it gets.
@@ -149,7 +150,7 @@ public:
     virtual void BringToFront();
     virtual void SendToBack();
     // Sends a message to the control as if it came from Windows.
-    long Perform(unsigned Msg, unsigned WParam, long LParam);
+    intptr_t Perform(unsigned Msg, uintptr_t WParam, intptr_t LParam);
 
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
@@ -272,7 +273,7 @@ protected:
     virtual void DestroyWnd();
     // Notifications from Windows about this control (reflected from the parent).
     virtual void CNCommand(unsigned Code) {}
-    virtual long CNNotify(void* Header) { return 0; }
+    virtual intptr_t CNNotify(void* Header) { return 0; }
     // Colours of a system control: the brush to paint its background with.
     virtual void* CNCtlColor(void* DC);
     // Adjusts the area in which aligned children are placed.

@@ -122,7 +122,7 @@ bool TOpenFolderDialog::Execute() {
     return Result;
 }
 
-int __stdcall TOpenFolderDialog::BrowseCallback(HWND Window, unsigned Message, long Param, long Data) {
+int CALLBACK TOpenFolderDialog::BrowseCallback(HWND Window, UINT Message, LPARAM Param, LPARAM Data) {
     auto* Self = reinterpret_cast<TOpenFolderDialog*>(Data);
     if (!Self) return 0;
     GuardCallback(Self, [&] {

@@ -12,6 +12,8 @@
 // on the release of the left mouse button over it and the edit on the release
 // of a key.
 #pragma once
+#include <windows.h>
+
 #include <functional>
 
 #include "StdCtrls.h"
@@ -59,7 +61,7 @@ public:
     // browser opens again on the new folder; the last showing answers.
     bool Execute();
     // The callback given to the shell dialog; Data is the component.
-    static int __stdcall BrowseCallback(HWND Window, unsigned Message, long Param, long Data);
+    static int CALLBACK BrowseCallback(HWND Window, UINT Message, LPARAM Param, LPARAM Data);
 
     // Before Execute: the folder to open on; after a true answer: the folder chosen.
     String Folder;
@@ -83,7 +85,7 @@ private:
     };
     void SetUp();
     void FindControls();
-    static int __stdcall FoundControl(HWND W, long Data);
+    static BOOL CALLBACK FoundControl(HWND W, LPARAM Data);
     void SelectFolder();
     void SelectionChanged(void* Item);
     void PathEditKeyUp();

@@ -24,7 +24,10 @@ protected:
     void TearDown() override {
         TRegistry R;
         R.DeleteKey(Base);
-        R.DeleteKey("\\Software\\KitTests");   // only goes when empty
+        // The parent is shared with other test programs: plain Win32 removes
+        // it only when empty, where the class library's DeleteKey would take
+        // their keys along.
+        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\KitTests");
     }
     static bool Exists(const String& Key) {   // straight from Win32, without TRegistry
         HKEY K;

@@ -68,12 +68,20 @@ TEST(Format, Table) {
         {"%E", {0.0}, "0.00000000000000E+000"},
         {"%g", {(long double)1 / 3}, "0.333333333333333"},
         {"%.18g", {(long double)1 / 3}, "0.333333333333333333"},
-        {"%p", {(const void*)0x1234}, "00001234"},
         {"%s=%d;", {"n", 1}, "n=1;"},
         {"", {}, ""},
         {"no args", {}, "no args"},
     };
     for (const auto& C : Cases) EXPECT_EQ(Format(C.Fmt, C.Args), C.Expected) << C.Fmt;
+}
+
+TEST(Format, PointerTakesTheWidthOfAnAddress) {
+    // Eight hex digits in a 32-bit program, sixteen in a 64-bit one: all of
+    // an address, never cut.
+    const size_t Digits = sizeof(void*) * 2;
+    EXPECT_EQ(Format("%p", {(const void*)0x1234}), String(Digits - 4, '0') + "1234");
+    EXPECT_EQ(Format("%p", {(const void*)nullptr}), String(Digits, '0'));
+    EXPECT_EQ(Format("%p", {reinterpret_cast<const void*>(~uintptr_t(0))}), String(Digits, 'F'));
 }
 
 TEST(Format, SpecialFloats) {

@@ -201,8 +201,12 @@ TEST_F(FileTest, ASelfRegisteringFileIsActiveXWhateverItsExtension) {
     EXPECT_TRUE(F->GetActiveX());
     EXPECT_EQ(F->GetFileType(), iftSystemWideDLL);
     EXPECT_TRUE(F->HasOLESelfRegister());
+    // A copy, as the fixtures themselves are shared with the other test
+    // programs: naming a file reads its attributes through an exclusive open.
+    std::filesystem::copy_file(Fixture("plainver.dll"), Temp / "plainver.dll",
+                               std::filesystem::copy_options::overwrite_existing);
     TInstallFile* G = NewFile("G", Dir);
-    G->SetIncludeFromDir(MODEL_FIXTURE_DIR);
+    G->SetIncludeFromDir(Temp.string());
     G->SetFileName("plainver.dll");
     EXPECT_FALSE(G->GetActiveX());
     EXPECT_FALSE(G->HasOLESelfRegister());
