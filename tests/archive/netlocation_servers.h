@@ -178,6 +178,10 @@ protected:
             if (N <= 0) break;
             Head.append(Buf, N);
         }
+        // A connection that never brought a whole request (the client gave
+        // it up, or is slow under load) gets no answer: a made-up 404 would
+        // reach a client that is already waiting on another connection.
+        if (Head.find("\r\n\r\n") == std::string::npos) return CloseOrderly(C);
         const std::string Line = Head.substr(0, Head.find("\r\n"));
         std::string Path = Line;
         if (auto A = Path.find(' '); A != std::string::npos) {
