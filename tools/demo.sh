@@ -74,7 +74,9 @@ demo_source() {
     step "The sample product's source folder, as drive Z:"
     # the first file is large, so that the copy form can be seen
     sample_layout "$Z" $((2 * 1024 * 1024))
-    (cd "$Z" && find ADMIN -type f | sort | sed 's|^|  Z:\\|; s|/|\\|g')
+    # Wine's programs start in a folder that every drive Z: of the demo shows
+    cd "$Z"
+    find ADMIN -type f | sort | sed 's|^|  Z:\\|; s|/|\\|g'
 }
 
 demo_warning() {

@@ -492,6 +492,7 @@ protected:
         EXPECT_EQ(RecordKeys().size(), 1u);
         EXPECT_EQ(Page(kGood, 0), nullptr);
     }
+    void RestartAccepted();
     std::map<std::string, std::string> RunOnce;
 };
 
@@ -512,7 +513,16 @@ TEST_F(SetupInUse, RestartDeclined) {
     EXPECT_EQ(RegValues(HKEY_CURRENT_USER, kRunOnce), RunOnce);
 }
 
-TEST_F(SetupInUse, RestartAcceptedAndCompletedAtTheNextLogon) {
+// The restart accepted: Windows restarts, and the next logon completes the
+// install. Into the project's own folder, and into one the user chose.
+TEST_F(SetupInUse, RestartAcceptedIntoTheProjectsFolder) {
+    Dest = ProgramFiles() + "\\Tovak\\Quillon 5";
+    RestartAccepted();
+}
+
+TEST_F(SetupInUse, RestartAcceptedIntoAChosenFolder) { RestartAccepted(); }
+
+void SetupInUse::RestartAccepted() {
     BoxWatcher Boxes;
     HWND W = nullptr;
     ASSERT_NO_FATAL_FAILURE(ToRestartPage(Boxes, W));
@@ -621,9 +631,7 @@ TEST_F(Setup, DamagedSetupIsRefused) {
         ASSERT_TRUE(Boxes.WaitFor(1, 30000)) << "the loader gave no message";
         const std::string Why = Boxes.Texts()[0];
         std::cout << D.Name << ": " << Why << "\n";
-        if (std::string(D.Name) == "one byte changed") {
-            EXPECT_NE(Why.find("damaged"), std::string::npos) << Why;
-        }
+        EXPECT_NE(Why.find("is damaged"), std::string::npos) << Why;
         EXPECT_GT(WaitExit(Loader, 20000), 0) << "the loader does not end with a failure";
         for (const ProcInfo& P : Processes()) EXPECT_NE(_stricmp(P.Exe.c_str(), "Install.exe"), 0) << "started";
         EXPECT_EQ(NewTempFolders(), std::set<std::string>{}) << "something was extracted";
