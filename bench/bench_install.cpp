@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
             K->SetCompressedFile(Archive);
             K->SetOffset(0);
             K->SetOverwrite(owAlways);
+            K->HoldArchive(true);   // as an install stage holds it
             T0 = Seconds();
             for (size_t I = 0; I < Files.size(); ++I) {
                 const String Folder = FolderOf(Files[I].Relative);
@@ -230,6 +231,7 @@ int main(int argc, char** argv) {
                 K->Extract();
             }
             ExtractTime = std::min(ExtractTime, Seconds() - T0);
+            K->HoldArchive(false);
             if (R == 0) Mismatches += Verify(Files, Extracted, "Extract");
 
             // 3. The install stage, into an empty destination.
