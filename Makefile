@@ -1,10 +1,11 @@
 # make demo : set up what is missing, build, run the program's main job
 # make test : set up what is missing, build, run every test
+# make bench: set up what is missing, build, run both benchmarks (BENCH_DIR: the payload, BENCH_ARGS: their flags)
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 PACKAGES = wine wine32:i386 g++-mingw-w64-i686-posix libz-mingw-w64-dev xvfb x11-apps imagemagick cmake make
 
-.PHONY: all deps configure build test demo clean
+.PHONY: all deps configure build test demo bench clean
 all: build
 
 deps:
@@ -29,6 +30,16 @@ test: build
 demo: build
 	$(BUILD)/wine-run.sh --setup
 	./tools/demo.sh $(BUILD); rc=$$?; $(BUILD)/wine-run.sh --stop; exit $$rc
+
+BENCH_DIR ?= $(BUILD)/bench-payload
+BENCH_WIN = Z:$(subst /,\,$(abspath $(BENCH_DIR)))
+bench: build
+	$(BUILD)/wine-run.sh --setup
+	mkdir -p $(BENCH_DIR)
+	uptime
+	$(BUILD)/wine-run.sh $(BUILD)/bench/archive_bench.exe '$(BENCH_WIN)\src' '$(BENCH_WIN)\files.1' $(BENCH_ARGS); rc=$$?; \
+	$(BUILD)/wine-run.sh $(BUILD)/bench/install_bench.exe '$(BENCH_WIN)\src' $(BENCH_ARGS) || rc=1; \
+	uptime; $(BUILD)/wine-run.sh --stop; exit $$rc
 
 clean:
 	rm -rf $(BUILD)

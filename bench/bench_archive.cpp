@@ -1,6 +1,7 @@
 // Archive benchmark: adds every file of a folder to an archive with
 // THnwlCompress.Compress at colMax, one file per call as a build does,
-// extracts every entry again into a temporary folder and checks the bytes,
+// extracts every entry again (one per call, the archive held open as an
+// install stage holds it) into a temporary folder and checks the bytes,
 // and times raw zlib on the same bytes with the same parameters (deflate at
 // level 9, window bits 15, memory level 8, default strategy, 64 KB output
 // buffer; inflate with 64 KB input and 4 KB output blocks, each block
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
             C->SetCompressedFile(Archive);
             C->SetOffset(0);
             C->SetOverwrite(owAlways);
+            C->HoldArchive(true);   // as an install stage holds it
             T0 = Seconds();
             for (size_t I = 0; I < Files.size(); ++I) {
                 List->Clear();
@@ -90,6 +92,7 @@ int main(int argc, char** argv) {
                 C->Extract();
             }
             Extract = std::min(Extract, Seconds() - T0);
+            C->HoldArchive(false);
             if (R == 0) {
                 for (size_t I = 0; I < Files.size(); ++I) {
                     Bytes Back;

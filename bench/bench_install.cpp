@@ -8,7 +8,11 @@
 // and files it times
 //   1. raw inflate + write of every entry's stream, read from files.1,
 //   2. THnwlCompress.Extract, one entry per call,
-//   3. the whole install stage,
+//   3. the whole install stage: the install component's run (its record,
+//      the archive information, the tree of install objects with the
+//      status protocol and the progress points, the registrations and the
+//      uninstall log, the end of the run), also without the copy-progress
+//      form and without the uninstall log, to tell what each costs,
 //   4. CopyFileA of the extracted files to a second folder, one call each,
 // and prints each time, best of N runs, and the ratios 3/1, 3/2 and 2/1.
 //
@@ -152,6 +156,7 @@ int main(int argc, char** argv) {
     TForm* Form = New<TForm>(Application);
     Form->SetName("InstallBenchForm");
     double RawTime = 1e300, ExtractTime = 1e300, InstallTime = 1e300, CopyTime = 1e300, BuildTime = 0;
+    double NoFormTime = 1e300, NoFormNoLogTime = 1e300;
     int Mismatches = 0;
     size_t ArchiveSize = 0;
     try {
@@ -199,7 +204,12 @@ int main(int argc, char** argv) {
             Streams.swap(ByFile);
             Entries.swap(Named);
         }
-        std::vector<std::string> RawTargets, ExtractTargets;
+        std::vector<TCustomInstallFile*> FileObjects;
+        for (size_t I = 0; I < Files.size(); ++I)
+            if (auto* F = dynamic_cast<TCustomInstallFile*>(Form->FindComponent("File" + std::to_string(I))))
+                FileObjects.push_back(F);
+        if (FileObjects.size() != Files.size()) throw Exception("a file object was not read");
+        std::vector<std::string> RawTargets;
         for (size_t I = 0; I < Files.size(); ++I) {
             char N[32];
             std::snprintf(N, sizeof N, "\\raw%zu", I);
@@ -234,18 +244,41 @@ int main(int argc, char** argv) {
             K->HoldArchive(false);
             if (R == 0) Mismatches += Verify(Files, Extracted, "Extract");
 
-            // 3. The install stage, into an empty destination.
-            RemoveTree(Dest);
-            DeleteRegistryKeyTree(rrLocalMachine, SUninstallKeyBase + Product);
-            if (SharedCompressor) SharedCompressor->SetAbort(false);
-            T0 = Seconds();
-            Install->InstallObjects();
-            InstallTime = std::min(InstallTime, Seconds() - T0);
+            // 3. The install stage, into an empty destination; then, to
+            // tell what each part costs, without the copy-progress form
+            // (its manager owning another kind of form) and without both
+            // the form and the uninstall log.
+            TDialogManager* M = FindDialogManager(dmDuringCopyFiles);
+            if (!M) throw Exception("no during-copy dialog manager");
+            auto InstallStage = [&](bool Form, bool Log) {
+                RemoveTree(Dest);
+                DeleteRegistryKeyTree(rrLocalMachine, SUninstallKeyBase + Product);
+                if (SharedCompressor) SharedCompressor->SetAbort(false);
+                M->ManagerType = Form ? dmDuringCopyFiles : dmReboot;
+                for (TCustomInstallFile* F : FileObjects) F->SetUninstall(Log);
+                double Start = Seconds();
+                Install->Process();
+                double Took = Seconds() - Start;
+                // The run ends by asking the program to end: this one goes on.
+                MSG Quit;
+                while (PeekMessageA(&Quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+                }
+                M->ManagerType = dmDuringCopyFiles;
+                for (TCustomInstallFile* F : FileObjects) F->SetUninstall(true);
+                return Took;
+            };
+            InstallTime = std::min(InstallTime, InstallStage(true, true));
             if (R == 0) {
-                TDialogManager* M = FindDialogManager(dmDuringCopyFiles);
-                if (!M) throw Exception("no during-copy dialog manager");
                 Mismatches += Verify(Files, Dest, "install");
+                const String Logged = ReadRegistryString(rrLocalMachine, SUninstallKeyBase + Product + "\\Files",
+                                                         "Entries", "0");
+                if (Logged != std::to_string(Files.size())) {
+                    std::fprintf(stderr, "MISMATCH: the uninstall log holds %s files\n", Logged.c_str());
+                    ++Mismatches;
+                }
             }
+            NoFormTime = std::min(NoFormTime, InstallStage(false, true));
+            NoFormNoLogTime = std::min(NoFormNoLogTime, InstallStage(false, false));
 
             // 4. The platform's own copy of the extracted files.
             RemoveTree(Copied);
@@ -271,10 +304,17 @@ int main(int argc, char** argv) {
                 static_cast<long long>(Total), ArchiveSize, BuildTime, Flags.Repeat);
     std::printf("%-48s %8.3f s\n", "1. raw inflate + write (64 KB reads, 4 KB writes)", RawTime);
     std::printf("%-48s %8.3f s\n", "2. Extract, one entry per call", ExtractTime);
-    std::printf("%-48s %8.3f s\n", "3. install stage (objects, status, progress form)", InstallTime);
+    std::printf("%-48s %8.3f s\n", "3. install run (objects, status, form, log)", InstallTime);
+    std::printf("%-48s %8.3f s\n", "   without the copy-progress form", NoFormTime);
+    std::printf("%-48s %8.3f s\n", "   without the form and the uninstall log", NoFormNoLogTime);
     std::printf("%-48s %8.3f s\n", "4. CopyFileA of the extracted files", CopyTime);
     std::printf("ratio 3/1 %.3f (target 1.25)   3/2 %.3f (target 1.10)   2/1 %.3f (target 1.10)\n",
                 InstallTime / RawTime, InstallTime / ExtractTime, ExtractTime / RawTime);
+    const double PerEntry = 1e6 / static_cast<double>(Files.size());
+    std::printf("per entry: raw %.0f us, Extract +%.0f, objects and status +%.0f, uninstall log +%.0f, form +%.0f; "
+                "CopyFileA %.0f us\n",
+                RawTime * PerEntry, (ExtractTime - RawTime) * PerEntry, (NoFormNoLogTime - ExtractTime) * PerEntry,
+                (NoFormTime - NoFormNoLogTime) * PerEntry, (InstallTime - NoFormTime) * PerEntry, CopyTime * PerEntry);
     std::printf("verify: %s\n", Mismatches ? "MISMATCHES" : "all files identical");
     return Mismatches ? 1 : 0;
 }
