@@ -1,5 +1,6 @@
 # make demo  : set up what is missing, build, run the program's main job
 # make test  : set up what is missing, build, run every test
+# make bench : set up what is missing, build, run both benchmarks (BENCH_DIR: the payload, BENCH_ARGS: their flags)
 # make sizes : the sizes of the shipped programs (and of the demo's setup.1)
 #
 # The machine is probed once per make run: where it can run 32-bit programs,
@@ -22,7 +23,7 @@ endif
 PACKAGES = $(PACKAGES_ARCH) libz-mingw-w64-dev googletest cmake make \
            xvfb x11-apps imagemagick fonts-wine fonts-liberation python3
 
-.PHONY: all deps configure build test demo sizes road clean
+.PHONY: all deps configure build test demo bench sizes road clean
 all: build
 
 road:
@@ -62,6 +63,16 @@ sizes:
 	          $(BUILD)/demo/drive-z/ADMIN/quillon/build/setup.1 $(BUILD)/demo/drive-z/ADMIN/quillon/build/setup.exe; do \
 	  [ -f "$$f" ] && printf '%-60s %10d bytes\n' "$$f" "$$(stat -c %s "$$f")"; \
 	done; true
+
+BENCH_DIR ?= $(BUILD)/bench-payload
+BENCH_WIN = Z:$(subst /,\,$(abspath $(BENCH_DIR)))
+bench: build
+	$(BUILD)/wine-run.sh --setup
+	mkdir -p $(BENCH_DIR)
+	uptime
+	$(BUILD)/wine-run.sh $(BUILD)/bench/archive_bench.exe '$(BENCH_WIN)\src' '$(BENCH_WIN)\files.1' $(BENCH_ARGS); rc=$$?; \
+	$(BUILD)/wine-run.sh $(BUILD)/bench/install_bench.exe '$(BENCH_WIN)\src' $(BENCH_ARGS) || rc=1; \
+	uptime; $(BUILD)/wine-run.sh --stop; exit $$rc
 
 clean:
 	rm -rf $(BUILD)

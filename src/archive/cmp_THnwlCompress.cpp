@@ -241,12 +241,14 @@ THnwlCompress::THnwlCompress(TComponent* AOwner) : TComponent(AOwner) {
 
 THnwlCompress::~THnwlCompress() {
     FSource.reset();
+    DropHeldArchive();
     FreeAndNil(FFilesToProcess);
     FreeAndNil(FHeaders);
 }
 
 void THnwlCompress::SetCompressedFile(const String& Value) {
     if (SameTextAscii(Value, FCompressedFile)) return;
+    DropHeldArchive();
     if (!SameTextAscii(ChangeFileExt(Value, ".1"), ChangeFileExt(FCompressedFile, ".1"))) {
         FHeadersLoaded = false;
         // What the last adding wrote belongs to the archive it wrote: another
@@ -280,6 +282,23 @@ bool THnwlCompress::HeadersAreArchive(uint64_t Writes, THandle Archive) const {
     if (ExpandFileName(FCompressedFile) != FWritten.Name) return false;
     TFileStamp Now;
     return GetFileStamp(Archive, Now) && Now == FWritten.Stamp;
+}
+
+bool THnwlCompress::HeldArchiveUnchanged() const {
+    if (!FHeld.Stream || FHeld.Writes != ArchiveWrites || FHeaders->Spanned) return false;
+    if (ExpandFileName(FCompressedFile) != FHeld.Name) return false;
+    // The open file is as it was kept, and the name still names a file of
+    // that size and last write (not one put in its place).
+    TFileStamp Open, Named;
+    return GetFileStamp(FHeld.Stream->GetHandle(), Open) && Open == FHeld.Stamp &&
+           GetFileStamp(FHeld.Name, Named) && Named == FHeld.Stamp;
+}
+
+void THnwlCompress::DropHeldArchive() { FHeld = THeldArchive(); }
+
+void THnwlCompress::HoldArchive(bool Hold) {
+    FHold = Hold;
+    if (!Hold) DropHeldArchive();
 }
 
 void THnwlCompress::ReadHeaders() {
@@ -394,6 +413,7 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
     FHeaders->Spanned = false;
     FOffset = 0;
     FSource.reset();
+    DropHeldArchive();
     DestFile = nullptr;
     const uint64_t WritesBefore = ArchiveWrites++;
     try {
@@ -632,6 +652,12 @@ void THnwlCompress::Extract() {
     FLastOperation = loExtracting;
     DestFile = nullptr;
     FSource.reset();
+    if (FHeld.Stream && !HeldArchiveUnchanged()) {
+        // Something has happened to the archive since the last entry: it is
+        // opened afresh and its headers are read again.
+        DropHeldArchive();
+        FHeadersLoaded = false;
+    }
     try {
         struct TCleanup {
             THnwlCompress* Self;
@@ -643,6 +669,7 @@ void THnwlCompress::Extract() {
 
         if (!FHeadersLoaded) ReadHeaders();
         ++ArchiveWrites;
+        if (FHeld.Stream) FHeld.Writes = ArchiveWrites;   // this extraction's own count
         FCurrentVolume = 0;
         FHeaders->ResetStats(FStats);
         FHeaders->ComputeTotals(FStats);
@@ -698,8 +725,12 @@ void THnwlCompress::Extract() {
                 TEntryCleanup EntryCleanup{this, &TargetStream};
 
                 const TFileHeaderRec& H = FCurrentHeader->Rec;
-                OpenVolume(FSource, H.StartDisk == 0 ? 1 : H.StartDisk, fmOpenRead | fmShareDenyNone,
-                           FCompressedFile);
+                if (HeldArchiveUnchanged())
+                    FSource = std::move(FHeld.Stream);
+                else
+                    OpenVolume(FSource, H.StartDisk == 0 ? 1 : H.StartDisk, fmOpenRead | fmShareDenyNone,
+                               FCompressedFile);
+                DropHeldArchive();
                 FCurrentVolume = H.StartDisk;
                 try {
                     try {
@@ -727,6 +758,13 @@ void THnwlCompress::Extract() {
                         {FCurrentHeader->FileName()});
                 if (FileSetDate(TargetStream->GetHandle(), DateTimeToFileDate(H.FileDate)) != 0)
                     throw EHnwlCompress("Cannot set the date of the file just extracted.");
+                // Kept for the next entry while the hold lasts, when it is
+                // the archive file itself and it can tell its stamp.
+                if (FHold && !FHeaders->Spanned && GetFileStamp(FSource->GetHandle(), FHeld.Stamp)) {
+                    FHeld.Name = ExpandFileName(FCompressedFile);
+                    FHeld.Writes = ArchiveWrites;
+                    FHeld.Stream = std::move(FSource);
+                }
             }
             TargetFileName.clear();
         }
@@ -782,6 +820,7 @@ int32_t THnwlCompress::CopyChunk(TStream& Source, std::unique_ptr<TFileStream>& 
 void THnwlCompress::SplitToDisks(const String& DestDir, const String& VolumeName) {
     FAbort = false;
     FSource.reset();
+    DropHeldArchive();
     FWritten.Valid = false;   // the list is changed into that of the volumes
     ++ArchiveWrites;
     try {
@@ -848,6 +887,7 @@ void THnwlCompress::SplitToDisks(const String& DestDir, const String& VolumeName
 // Plain copies
 
 void THnwlCompress::CopyUncompressed(const String& Source, const String& Dest) {
+    DropHeldArchive();
     ++ArchiveWrites;
     FAbort = false;
     FOffset = 0;

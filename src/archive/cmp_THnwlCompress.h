@@ -161,6 +161,17 @@ public:
     // does a Name that holds a separator or a drive at all.
     static String TargetName(const String& Name, const String& Entry, const String& Archive, bool WholeName = false);
 
+    // While held (an install stage over this component's archive), Extract
+    // keeps a single-file archive open from one entry to the next instead
+    // of opening it for every entry. The open archive serves the next entry
+    // only while the file of that name still has the size and last write
+    // it had and no archive operation of the program has run since; any
+    // other operation of this component, another archive, a spanned set or
+    // the end of the hold closes it. It is opened for reading with reading
+    // and writing shared, as every entry's opening is.
+    void HoldArchive(bool Hold);
+    bool ArchiveHeld() const { return FHold; }
+
 private:
     enum TLastOperation { loNone, loAdding, loExtracting };
 
@@ -177,6 +188,8 @@ private:
     };
 
     bool HeadersAreArchive(uint64_t Writes, THandle Archive) const;
+    bool HeldArchiveUnchanged() const;
+    void DropHeldArchive();
     void AddStatus();
     void CompressEntry(TStream& Source);
     void InflateEntry();
@@ -203,6 +216,17 @@ private:
     int64_t FSourcePos = 0;   // position in FSource while adding and extracting
 
     TWrittenArchive FWritten;
+
+    // The archive kept open between two extractions while FHold is set, as
+    // the last entry left it.
+    struct THeldArchive {
+        std::unique_ptr<TFileStream> Stream;
+        String Name;         // full name
+        TFileStamp Stamp;
+        uint64_t Writes = 0;   // the program's archive operations counted when it was kept
+    };
+    bool FHold = false;
+    THeldArchive FHeld;
     // zlib streams and buffers, set up once and reused by every entry.
     std::unique_ptr<ZlibCodec::TDeflater> FDeflater;
     std::unique_ptr<ZlibCodec::TInflater> FInflater;

@@ -19,3 +19,12 @@ bool GetFileStamp(THandle Handle, TFileStamp& Stamp) {
     Stamp.LastWrite = (static_cast<uint64_t>(Write.dwHighDateTime) << 32) | Write.dwLowDateTime;
     return true;
 }
+
+bool GetFileStamp(const String& FileName, TFileStamp& Stamp) {
+    WIN32_FILE_ATTRIBUTE_DATA A;
+    if (!GetFileAttributesExA(FileName.c_str(), GetFileExInfoStandard, &A)) return false;
+    if (A.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    Stamp.Size = static_cast<int64_t>((static_cast<uint64_t>(A.nFileSizeHigh) << 32) | A.nFileSizeLow);
+    Stamp.LastWrite = (static_cast<uint64_t>(A.ftLastWriteTime.dwHighDateTime) << 32) | A.ftLastWriteTime.dwLowDateTime;
+    return true;
+}

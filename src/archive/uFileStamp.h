@@ -15,5 +15,8 @@ struct TFileStamp {
 
 // False when the handle cannot tell.
 bool GetFileStamp(THandle Handle, TFileStamp& Stamp);
+// The stamp of the file that the name names now, asked without opening it;
+// false when there is no such file.
+bool GetFileStamp(const String& FileName, TFileStamp& Stamp);
 // The size of an open file, asked at once (not by seeking); -1 on failure.
 int64_t FileSizeOf(THandle Handle);

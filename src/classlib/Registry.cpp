@@ -283,6 +283,18 @@ String TRegistry::ReadString(const String& Name) {
     return String(Buf.data(), strnlen(Buf.data(), static_cast<size_t>(Len)));
 }
 
+bool TRegistry::ReadShortString(const String& Name, String& Value, uint32_t MaxSize) {
+    if (FCurrentKey == nullptr) return false;
+    std::vector<char> Buf(static_cast<size_t>(MaxSize) + 1, '\0');
+    DWORD DataType = REG_NONE, Size = MaxSize;
+    if (RegQueryValueExA(FCurrentKey, Name.c_str(), nullptr, &DataType, reinterpret_cast<BYTE*>(Buf.data()), &Size) !=
+        ERROR_SUCCESS)
+        return false;
+    if (DataType != REG_SZ && DataType != REG_EXPAND_SZ) return false;
+    Value.assign(Buf.data(), strnlen(Buf.data(), Size));
+    return true;
+}
+
 void TRegistry::WriteString(const String& Name, const String& Value) {
     PutData(Name, Value.c_str(), static_cast<uint32_t>(Value.size() + 1), rdString);
 }

@@ -73,6 +73,9 @@ public:
     // to get data for '%s'", a write that fails "Failed to set data for '%s'".
     // ReadString of a missing value gives the empty text.
     String ReadString(const String& Name);
+    // A text value read in one query when it takes at most MaxSize bytes;
+    // false when it is missing, not a text or longer (ReadString reads any).
+    bool ReadShortString(const String& Name, String& Value, uint32_t MaxSize = 64);
     void WriteString(const String& Name, const String& Value);
     void WriteExpandString(const String& Name, const String& Value);
     int32_t ReadInteger(const String& Name);

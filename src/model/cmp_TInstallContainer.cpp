@@ -692,12 +692,26 @@ struct THourGlass {
     }
     TCursor FSaved = crDefault;
 };
+
+// The files of an install stage come one by one from the same archive: the
+// shared archive component keeps it open from one file to the next while
+// the outermost stage runs.
+struct TArchiveHold {
+    TArchiveHold() : FOwn(SharedCompressor && !SharedCompressor->ArchiveHeld()) {
+        if (FOwn) SharedCompressor->HoldArchive(true);
+    }
+    ~TArchiveHold() {
+        if (FOwn && SharedCompressor) SharedCompressor->HoldArchive(false);
+    }
+    bool FOwn;
+};
 }  // namespace
 
 void TFileContainer::InstallObjects() {
     FState = ifsInstall;
     try {
         THourGlass Cursor;
+        TArchiveHold Hold;
         try {
             String Path;
             if (ReadLocalFile(Path)) FLocalArchivePath = Path;

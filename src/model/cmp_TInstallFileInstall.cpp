@@ -2,9 +2,12 @@
 // for the new file (a file in use is replaced at the next restart), the
 // extraction with its progress, new-disk requests and user abort, the
 // registrations that follow and the file's entry in the uninstall log.
+#include <memory>
+
 #include "Classes.h"
 #include "Dialogs.h"
 #include "IniFiles.h"
+#include "cmp_THnwlRegistry.h"
 #include "cmp_TInstallContainer.h"
 #include "cmp_TInstallFilePlatform.h"
 #include "cmp_TTranslator.h"
@@ -337,20 +340,43 @@ void TCustomInstallFile::FinishAfterReboot() {
 // ---------------------------------------------------------------------------
 // The uninstall log
 void AddUninstallFileEntry(const String& Key, const String& Path) {
+    // Every installed file comes here: the subkey is opened once for the
+    // reading of the count and both writes.
     const String Base = AddBackslash(Key) + "Files";
+    std::unique_ptr<ThnwlRegistry> Reg;
     String S;
     int32_t N = 0;
+    auto CannotWrite = [&](const String& Ident, const String& Value) {
+        return EIRCannotWriteValue("Cannot install into registry. Key: %s Ident: %s Value %s", {S, Ident, Value});
+    };
+    auto Write = [&](const String& Ident, const String& Value) {
+        try {
+            Reg->WriteString(Ident, Value);
+        } catch (...) {
+            throw CannotWrite(Ident, Value);
+        }
+    };
     for (int K = 0;; ++K) {
         S = K == 0 ? Base : Base + IntToStr(K);
         try {
-            N = StrToInt(ReadRegistryString(rrLocalMachine, S, "Entries", "0")) + 1;
-            WriteRegistryString(rrLocalMachine, S, "File" + IntToStr(N), Path);
+            Reg = std::make_unique<ThnwlRegistry>();
+            SetRegistryRoot(*Reg, rrLocalMachine);
+            if (!Reg->OpenKey(S, true)) throw CannotWrite("File1", Path);
+            String Count = "0";
+            try {
+                if (!Reg->ReadShortString("Entries", Count))
+                    Count = Reg->ValueExists("Entries") ? Reg->ReadString("Entries") : String("0");
+            } catch (...) {
+                Count = "0";
+            }
+            N = StrToInt(Count) + 1;
+            Write("File" + IntToStr(N), Path);
             break;
         } catch (Exception&) {
             if (K + 1 >= UninstallFilesKeyTries) throw;
         }
     }
-    WriteRegistryString(rrLocalMachine, S, "Entries", IntToStr(N));
+    Write("Entries", IntToStr(N));
 }
 
 void TCustomInstallFile::WriteUninstallInfo(const String& Key) {

@@ -1,23 +1,52 @@
 #include "ordlg_CopyFile.h"
 
+const std::chrono::milliseconds TCopyFileForm::ShowInterval{100};
+
 TCopyFileForm::TCopyFileForm(TComponent* AOwner) : TBaseDuringCopyForm(AOwner) {
     SetDM(FindDialogManager(dmDuringCopyFiles));
 }
 
 void TCopyFileForm::UpdateStatus(TFileStatusParameter* FileStatus, TDownloadStatusParameter* DownloadStatus) {
-    if (FileStatus) {
-        TransferBitmap->SetVisible(false);
-        ProgressBar2->SetPosition(FileStatus->TotalPercent);
-        ProgressBar1->SetPosition(FileStatus->FilePercent);
-        lblCopyingFile->SetCaption(FileStatus->FileName);
-    } else if (DownloadStatus) {
-        TransferBitmap->SetVisible(true);
-        TransferBitmap->BringToFront();
-        ProgressBar1->SetPosition(DownloadStatus->Percent);
-        lblCopyingFile->SetCaption(DownloadStatus->FileName);
+    if (!FShown) {
+        FShowTransfer = TransferBitmap->GetVisible();
+        FFilePosition = ProgressBar1->GetPosition();
+        FTotalPosition = ProgressBar2->GetPosition();
+        FFileName = lblCopyingFile->GetCaption();
     }
-    // The operation keeps the thread busy: show the values now.
-    Repaint();
+    if (FileStatus) {
+        FShowTransfer = false;
+        FFilePosition = FileStatus->FilePercent;
+        FTotalPosition = FileStatus->TotalPercent;
+        FFileName = FileStatus->FileName;
+    } else if (DownloadStatus) {
+        FShowTransfer = true;
+        FFilePosition = DownloadStatus->Percent;
+        FFileName = DownloadStatus->FileName;
+    }
+    // A progress point comes with every 4 KB of a file, and painting the
+    // bars costs more than copying the block: the values are shown at the
+    // first point, when the icon changes, and then at the first point after
+    // each ShowInterval; the points in between only keep the latest values.
+    const auto Now = std::chrono::steady_clock::now();
+    if (FShown && FShowTransfer == TransferBitmap->GetVisible() && Now - FShownAt < ShowInterval) return;
+    FShown = true;
+    FShownAt = Now;
+    ShowValues();
+}
+
+void TCopyFileForm::ShowValues() {
+    const bool Transfer = TransferBitmap->GetVisible();
+    TransferBitmap->SetVisible(FShowTransfer);
+    if (FShowTransfer) TransferBitmap->BringToFront();
+    ProgressBar2->SetPosition(FTotalPosition);
+    ProgressBar1->SetPosition(FFilePosition);
+    lblCopyingFile->SetCaption(FFileName);
+    // The operation keeps the thread busy: show the values now. The bars
+    // paint themselves; the rest of the form only when the icon changed.
+    if (Transfer != FShowTransfer)
+        Repaint();
+    else
+        Update();
 }
 
 KIT_REGISTER_CLASS(TCopyFileForm) {

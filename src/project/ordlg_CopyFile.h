@@ -1,6 +1,8 @@
 // The copy-progress form: the file being copied or downloaded, its progress
 // and the total progress, and Cancel.
 #pragma once
+#include <chrono>
+
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "StdCtrls.h"
@@ -13,8 +15,11 @@ public:
     // Finds the during-copy dialog manager.
     explicit TCopyFileForm(TComponent* AOwner);
     // A file's progress shows both bars; a download shows the transfer icon
-    // and moves the first bar only. The form repaints at once.
+    // and moves the first bar only. The form shows the values at once, but
+    // at most once per ShowInterval (except when the icon changes); until
+    // then it keeps the latest.
     void UpdateStatus(TFileStatusParameter* FileStatus, TDownloadStatusParameter* DownloadStatus) override;
+    static const std::chrono::milliseconds ShowInterval;
 
     // --- published components and handlers ---
     TPanel* LeftPanel = nullptr;
@@ -31,6 +36,15 @@ public:
     TTranslateLabel* lblTotalProgress = nullptr;
     TProgressBar* ProgressBar2 = nullptr;
     void CancelBtnClick(TObject* Sender) { CancelCopy(); }
+
+private:
+    void ShowValues();
+    bool FShown = false;
+    std::chrono::steady_clock::time_point FShownAt;
+    bool FShowTransfer = false;
+    int FFilePosition = 0;
+    int FTotalPosition = 0;
+    String FFileName;
 };
 
 // The entry this module registered at start-up; freed when it shuts down

@@ -490,4 +490,63 @@ TEST_F(ExtractTest, HostileEntryNamesStayInsideTheFolderOrAreRefused) {
             EXPECT_EQ(C->TargetFileName, "") << What;
         }
     }
+
+// While an install stage holds the archive open, every entry still comes
+// from the archive as it is at that moment: rewritten in place by another
+// program, added to by another component, or read and copied meanwhile;
+// the end of the hold leaves no handle behind.
+TEST_F(ExtractTest, HeldArchiveIsTheArchiveAsItIsAtEachEntry) {
+    const Bytes A1 = Sample(30000, 1, 1), B1 = Sample(9000, 2, 2), A2 = Sample(12000, 3, 0), B2 = Sample(50000, 4, 1),
+                C3 = Sample(7000, 5, 2);
+    // Two archives of the same entry names and other bytes.
+    auto Names = MakeArchive(Path("second.1"), {{"a.txt", A2}, {"b.bin", B2}});
+    MakeArchive(Path("files.1"), {{"a.txt", A1}, {"b.bin", B1}});
+    const Bytes Second = ReadBytes(Path("second.1"));
+    // Another program's rewrite, through a handle that shares as readers do.
+    auto Rewrite = [&](const std::string& File, const Bytes& Data) {
+        HANDLE H = CreateFileA(File.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(H, INVALID_HANDLE_VALUE);
+        DWORD N = 0;
+        WriteFile(H, Data.data(), static_cast<DWORD>(Data.size()), &N, nullptr);
+        CloseHandle(H);
+        ASSERT_EQ(N, Data.size());
+    };
+
+    C->SetCompressedFile(Path("files.1"));
+    C->HoldArchive(true);
+    EXPECT_TRUE(C->ArchiveHeld());
+    Extract({Names[0]}, Path("out"));
+    EXPECT_EQ(ReadBytes(Path("out\\a.txt")), A1);
+    Extract({Names[1]}, Path("out"));
+    EXPECT_EQ(ReadBytes(Path("out\\b.bin")), B1);
+
+    // Read and copied by others between two entries.
+    EXPECT_TRUE(CopyFileA(Path("files.1").c_str(), Path("copy.1").c_str(), FALSE));
+    EXPECT_EQ(ReadBytes(Path("copy.1")), ReadBytes(Path("files.1")));
+
+    // Rewritten in place with other entries: its headers are read again.
+    Rewrite(Path("files.1"), Second);
+    Extract({Names[1]}, Path("out"));
+    EXPECT_EQ(ReadBytes(Path("out\\b.bin")), B2);
+    Extract({Names[0]}, Path("out"));
+    EXPECT_EQ(ReadBytes(Path("out\\a.txt")), A2);
+
+    // Another component adds an entry: it is found.
+    WriteBytes(Path("src\\c.dat"), C3);
+    {
+        TObjectPtr<THnwlCompress> W(New<THnwlCompress>(nullptr));
+        W->SetCompressedFile(Path("files.1"));
+        W->GetFilesToProcess()->Add(Path("src\\c.dat"));
+        W->Compress(lzcOnlyAdd, 2);
+    }
+    Extract({Path("src\\c.dat"), Names[1]}, Path("out"));
+    EXPECT_EQ(ReadBytes(Path("out\\c.dat")), C3);
+    EXPECT_EQ(ReadBytes(Path("out\\b.bin")), B2);
+
+    // The end of the hold closes the archive: it can be replaced.
+    C->HoldArchive(false);
+    EXPECT_FALSE(C->ArchiveHeld());
+    EXPECT_TRUE(DeleteFileA(Path("files.1").c_str()));
+    EXPECT_TRUE(MoveFileA(Path("copy.1").c_str(), Path("files.1").c_str()));
 }

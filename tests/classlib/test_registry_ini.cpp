@@ -154,6 +154,21 @@ TEST_F(RegistryTest, ValuesOfEveryType) {
     // a string written by someone else without its terminating zero
     ASSERT_EQ(RegSetValueExA(R.GetCurrentKey(), "Raw", 0, REG_SZ, (const BYTE*)"abc", 3), ERROR_SUCCESS);
     EXPECT_EQ(R.ReadString("Raw"), "abc");
+
+    // A short text in one read; anything else is left to ReadString.
+    R.WriteString("Long", std::string(64, 'x'));   // 65 bytes with its zero
+    struct { const char* Name; bool Read; const char* Text; } Short[] = {
+        {"Exp", true, "%TEMP%\\x"}, {"Empty", true, ""}, {"Raw", true, "abc"}, {"Long", false, "kept"},
+        {"Int", false, "kept"},    {"NoSuch", false, "kept"},
+    };
+    for (const auto& X : Short) {
+        String V = "kept";
+        EXPECT_EQ(R.ReadShortString(X.Name, V), X.Read) << X.Name;
+        EXPECT_EQ(V, X.Text) << X.Name;
+    }
+    String V;
+    EXPECT_TRUE(R.ReadShortString("Long", V, 65));
+    EXPECT_EQ(V, std::string(64, 'x'));
 }
 
 TEST_F(RegistryTest, WrongTypesAndFailuresRaise) {

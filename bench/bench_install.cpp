@@ -1,0 +1,320 @@
+// Install benchmark: what the user waits for while the product's files are
+// copied. From a source folder it builds an install of every file (one
+// group, a directory per source folder, a file object per file) and its
+// files.1 with the install component's own build, then installs it into an
+// empty destination through the install objects' own processing, with the
+// copy-progress form of the during-copy dialog manager on the display; it
+// checks every byte and removes the destination again. On the same archive
+// and files it times
+//   1. raw inflate + write of every entry's stream, read from files.1,
+//   2. THnwlCompress.Extract, one entry per call,
+//   3. the whole install stage: the install component's run (its record,
+//      the archive information, the tree of install objects with the
+//      status protocol and the progress points, the registrations and the
+//      uninstall log, the end of the run), also without the copy-progress
+//      form and without the uninstall log, to tell what each costs,
+//   4. CopyFileA of the extracted files to a second folder, one call each,
+// and prints each time, best of N runs, and the ratios 3/1, 3/2 and 2/1.
+//
+//   install_bench SOURCE-FOLDER [--repeat N] [--generate COUNT]
+//
+// A missing or empty SOURCE-FOLDER is first filled with COUNT generated
+// files, as archive_bench does. Exits with 1 when a file differs.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Forms.h"
+#include "StoredForm.h"
+#include "bench_support.h"
+#include "cmp_THnwlCompress.h"
+#include "cmp_TInstall.h"
+#include "cmp_TPathSpecifier.h"
+#include "dlgcmp_TBaseDlg.h"
+#include "ordlg_CopyFile.h"
+#include "ordlg_Pages.h"
+#include "routines_Registry.h"
+
+namespace {
+
+using namespace benchsupport;
+
+const char* const SUninstallKeyBase = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+int Usage() {
+    std::fprintf(stderr, "usage: install_bench SOURCE-FOLDER [--repeat N] [--generate COUNT]\n");
+    return 2;
+}
+
+String Quoted(const String& S) {
+    String Q = "'";
+    for (char C : S) {
+        Q += C;
+        if (C == '\'') Q += '\'';
+    }
+    return Q + "'";
+}
+
+String FolderOf(const std::string& Relative) {
+    size_t P = Relative.rfind('\\');
+    return P == std::string::npos ? String() : String(Relative.substr(0, P));
+}
+
+String NameOf(const std::string& Relative) {
+    size_t P = Relative.rfind('\\');
+    return P == std::string::npos ? String(Relative) : String(Relative.substr(P + 1));
+}
+
+// The stored form of the benchmark's project: the path specifiers, the
+// install component, one group, a directory per source folder, a file
+// object per file and the during-copy dialog manager.
+String ProjectForm(const String& Product, const String& Source, const std::vector<TSourceFile>& Files) {
+    String S = "object InstallBenchForm: TForm\n";
+    for (int I = 0; I < PathSpecifierClassList->GetCount(); ++I) {
+        TCustomPathSpecifier* P = PathSpecifierClassList->Items(I)->Create(nullptr);
+        S += "  object " + P->DefaultName + ": " + P->ClassName() + "\n  end\n";
+        P->Free();
+    }
+    S += "  object Install1: TInstall\n    Information.ProductName = " + Quoted(Product) + "\n  end\n";
+    S += "  object Group: TInstallGroup\n    ArchiveFileType = psContainerArchiveFile\n    Container = Install1\n"
+         "    DestDirType = psContainerDestDir\n    Description = 'Benchmark files'\n  end\n";
+    std::map<String, String> Dirs;   // source folder below the root -> object name
+    for (const TSourceFile& F : Files) {
+        const String Folder = FolderOf(F.Relative);
+        if (Dirs.count(Folder)) continue;
+        const String Name = "Dir" + std::to_string(Dirs.size());
+        Dirs[Folder] = Name;
+        S += "  object " + Name + ": TInstallDirectory\n    ArchiveFileType = psContainerArchiveFile\n"
+             "    Container = Group\n    DestDirType = psContainerDestDir\n";
+        if (!Folder.empty()) S += "    DestDir = " + Quoted("\\" + Folder) + "\n";
+        S += "  end\n";
+    }
+    for (size_t I = 0; I < Files.size(); ++I) {
+        const String Folder = FolderOf(Files[I].Relative);
+        const String Include = Folder.empty() ? Source : Source + "\\" + Folder;
+        S += "  object File" + std::to_string(I) + ": TInstallFile\n    ArchiveFileType = psContainerArchiveFile\n"
+             "    Container = " + Dirs[Folder] + "\n    DestDirType = psContainerDestDir\n"
+             "    InstallAttributes = []\n    DestName = " + Quoted(NameOf(Files[I].Relative)) +
+             "\n    FileName = " + Quoted(NameOf(Files[I].Relative)) + "\n    IncludeFromDir = " + Quoted(Include) +
+             "\n    UniqueID = " + std::to_string(I + 1) + "\n  end\n";
+    }
+    S += "  object CopyManager: TDialogManager\n    Container = Install1\n    ManagerType = dmDuringCopyFiles\n  end\n";
+    return S + "end\n";
+}
+
+// Compares every installed file with its source; the differing ones are named.
+int Verify(const std::vector<TSourceFile>& Files, const std::string& Root, const char* What) {
+    int Bad = 0;
+    for (const TSourceFile& F : Files) {
+        Bytes Back;
+        if (!ReadWhole(Root + "\\" + F.Relative, Back) || Back != F.Data) {
+            std::fprintf(stderr, "MISMATCH (%s): %s\n", What, F.Relative.c_str());
+            ++Bad;
+        }
+    }
+    return Bad;
+}
+
+void MakeFolders(const std::vector<TSourceFile>& Files, const std::string& Root) {
+    CreateDirectoryA(Root.c_str(), nullptr);
+    for (const TSourceFile& F : Files) {
+        const String Folder = FolderOf(F.Relative);
+        if (!Folder.empty()) CreateDirectoryA((Root + "\\" + Folder).c_str(), nullptr);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    std::string Source = argv[1];
+    while (!Source.empty() && (Source.back() == '\\' || Source.back() == '/')) Source.pop_back();
+    TFlags Flags;
+    if (!ParseFlags(argc, argv, 2, Flags)) return Usage();
+    if (!PageModulesStarted) return 1;
+
+    std::vector<TSourceFile> Files;
+    int64_t Total = 0;
+    if (!LoadSource(Source, Flags.GenerateCount, Files, Total)) return 1;
+
+    char Tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, Tmp);
+    const std::string Work = std::string(Tmp) + "install_bench_" + std::to_string(GetCurrentProcessId());
+    const std::string Dest = Work + "\\dest", Extracted = Work + "\\extract", Copied = Work + "\\copy",
+                      Raw = Work + "\\raw", Archive = Work + "\\files.1";
+    RemoveTree(Work);
+    CreateDirectoryA(Work.c_str(), nullptr);
+    const String Product = "Install benchmark " + std::to_string(GetCurrentProcessId());
+    const String CommandLine = "setup.exe \"-s" + Work + "\"";
+    InstallCommandLineSource = [CommandLine] { return CommandLine; };
+
+    Application->Initialize();
+    TForm* Form = New<TForm>(Application);
+    Form->SetName("InstallBenchForm");
+    double RawTime = 1e300, ExtractTime = 1e300, InstallTime = 1e300, CopyTime = 1e300, BuildTime = 0;
+    double NoFormTime = 1e300, NoFormNoLogTime = 1e300;
+    int Mismatches = 0;
+    size_t ArchiveSize = 0;
+    try {
+        ReadRootComponent(Form, ProjectForm(Product, Source, Files));
+        auto* Install = dynamic_cast<TInstall*>(Form->FindComponent("Install1"));
+        if (!Install) throw Exception("the install component was not read");
+        Install->SetDestDirType(nullptr);
+        Install->SetDestDir(Dest);
+        if (Install->GetDestination() != Dest) throw Exception("the destination is " + Install->GetDestination());
+
+        // The build, as -b makes files.1.
+        double T0 = Seconds();
+        Install->Compress(TCompressOptions{coForceNetFilesLocal});
+        BuildTime = Seconds() - T0;
+        if (!FileExists(Archive)) throw Exception("the build wrote no " + Archive);
+        Bytes ArchiveBytes;
+        ReadWhole(Archive, ArchiveBytes);
+        ArchiveSize = ArchiveBytes.size();
+
+        // Where each entry's stream lies, and the entry's name, from the headers.
+        std::vector<TStreamRange> Streams;
+        std::vector<String> Entries;
+        {
+            TObjectPtr<THnwlCompress> K(New<THnwlCompress>(nullptr));
+            K->SetCompressedFile(Archive);
+            for (int I = 0; I < K->GetFileCount(); ++I) {
+                TlzhFileStats S;
+                K->GetFileStats(I, S);
+                Streams.push_back({S.Header.DataStart, S.Header.DataEnd});
+                Entries.push_back(S.FileName);
+            }
+        }
+        if (Entries.size() != Files.size()) throw Exception("files.1 does not hold one entry per file");
+        // The build's order is the tree's: put streams and entries in the order of the files.
+        {
+            std::vector<TStreamRange> ByFile(Files.size());
+            std::vector<String> Named(Files.size());
+            for (size_t I = 0; I < Files.size(); ++I) {
+                size_t J = 0;
+                while (J < Entries.size() && !SameText(Entries[J], Files[I].Path)) ++J;
+                if (J == Entries.size()) throw Exception("files.1 holds no entry for " + Files[I].Path);
+                ByFile[I] = Streams[J];
+                Named[I] = Entries[J];
+            }
+            Streams.swap(ByFile);
+            Entries.swap(Named);
+        }
+        std::vector<TCustomInstallFile*> FileObjects;
+        for (size_t I = 0; I < Files.size(); ++I)
+            if (auto* F = dynamic_cast<TCustomInstallFile*>(Form->FindComponent("File" + std::to_string(I))))
+                FileObjects.push_back(F);
+        if (FileObjects.size() != Files.size()) throw Exception("a file object was not read");
+        std::vector<std::string> RawTargets;
+        for (size_t I = 0; I < Files.size(); ++I) {
+            char N[32];
+            std::snprintf(N, sizeof N, "\\raw%zu", I);
+            RawTargets.push_back(Raw + N);
+        }
+
+        THnwlCompress* K = New<THnwlCompress>(nullptr);
+        TObjectPtr<THnwlCompress> OwnK(K);
+        for (int R = 0; R < Flags.Repeat; ++R) {
+            // 1. Raw inflate and write.
+            RemoveTree(Raw);
+            CreateDirectoryA(Raw.c_str(), nullptr);
+            RawTime = std::min(RawTime, RawInflateAndWrite(Archive, Streams, RawTargets));
+
+            // 2. Extract, one entry per call, into the same tree as the install.
+            RemoveTree(Extracted);
+            MakeFolders(Files, Extracted);
+            K->SetCompressedFile(Archive);
+            K->SetOffset(0);
+            K->SetOverwrite(owAlways);
+            K->HoldArchive(true);   // as an install stage holds it
+            T0 = Seconds();
+            for (size_t I = 0; I < Files.size(); ++I) {
+                const String Folder = FolderOf(Files[I].Relative);
+                K->GetFilesToProcess()->Clear();
+                K->GetFilesToProcess()->Add(Entries[I]);
+                K->SetExtractDirectory(Folder.empty() ? Extracted : Extracted + "\\" + Folder);
+                K->TargetFileName = NameOf(Files[I].Relative);
+                K->Extract();
+            }
+            ExtractTime = std::min(ExtractTime, Seconds() - T0);
+            K->HoldArchive(false);
+            if (R == 0) Mismatches += Verify(Files, Extracted, "Extract");
+
+            // 3. The install stage, into an empty destination; then, to
+            // tell what each part costs, without the copy-progress form
+            // (its manager owning another kind of form) and without both
+            // the form and the uninstall log.
+            TDialogManager* M = FindDialogManager(dmDuringCopyFiles);
+            if (!M) throw Exception("no during-copy dialog manager");
+            auto InstallStage = [&](bool Form, bool Log) {
+                RemoveTree(Dest);
+                DeleteRegistryKeyTree(rrLocalMachine, SUninstallKeyBase + Product);
+                if (SharedCompressor) SharedCompressor->SetAbort(false);
+                M->ManagerType = Form ? dmDuringCopyFiles : dmReboot;
+                for (TCustomInstallFile* F : FileObjects) F->SetUninstall(Log);
+                double Start = Seconds();
+                Install->Process();
+                double Took = Seconds() - Start;
+                // The run ends by asking the program to end: this one goes on.
+                MSG Quit;
+                while (PeekMessageA(&Quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+                }
+                M->ManagerType = dmDuringCopyFiles;
+                for (TCustomInstallFile* F : FileObjects) F->SetUninstall(true);
+                return Took;
+            };
+            InstallTime = std::min(InstallTime, InstallStage(true, true));
+            if (R == 0) {
+                Mismatches += Verify(Files, Dest, "install");
+                const String Logged = ReadRegistryString(rrLocalMachine, SUninstallKeyBase + Product + "\\Files",
+                                                         "Entries", "0");
+                if (Logged != std::to_string(Files.size())) {
+                    std::fprintf(stderr, "MISMATCH: the uninstall log holds %s files\n", Logged.c_str());
+                    ++Mismatches;
+                }
+            }
+            NoFormTime = std::min(NoFormTime, InstallStage(false, true));
+            NoFormNoLogTime = std::min(NoFormNoLogTime, InstallStage(false, false));
+
+            // 4. The platform's own copy of the extracted files.
+            RemoveTree(Copied);
+            MakeFolders(Files, Copied);
+            T0 = Seconds();
+            for (const TSourceFile& F : Files)
+                if (!CopyFileA((Extracted + "\\" + F.Relative).c_str(), (Copied + "\\" + F.Relative).c_str(), FALSE))
+                    ++Mismatches;
+            CopyTime = std::min(CopyTime, Seconds() - T0);
+            if (R == 0) Mismatches += Verify(Files, Copied, "CopyFileA");
+            RemoveTree(Dest);
+        }
+    } catch (Exception& E) {
+        std::fprintf(stderr, "error: %s\n", E.Message.c_str());
+        Mismatches = -1;
+    }
+    Form->Free();
+    DeleteRegistryKeyTree(rrLocalMachine, SUninstallKeyBase + Product);
+    RemoveTree(Work);
+    if (Mismatches < 0) return 1;
+
+    std::printf("files: %zu, bytes: %lld, files.1: %zu bytes, built in %.3f s; best of %d runs\n", Files.size(),
+                static_cast<long long>(Total), ArchiveSize, BuildTime, Flags.Repeat);
+    std::printf("%-48s %8.3f s\n", "1. raw inflate + write (64 KB reads, 4 KB writes)", RawTime);
+    std::printf("%-48s %8.3f s\n", "2. Extract, one entry per call", ExtractTime);
+    std::printf("%-48s %8.3f s\n", "3. install run (objects, status, form, log)", InstallTime);
+    std::printf("%-48s %8.3f s\n", "   without the copy-progress form", NoFormTime);
+    std::printf("%-48s %8.3f s\n", "   without the form and the uninstall log", NoFormNoLogTime);
+    std::printf("%-48s %8.3f s\n", "4. CopyFileA of the extracted files", CopyTime);
+    std::printf("ratio 3/1 %.3f (target 1.25)   3/2 %.3f (target 1.10)   2/1 %.3f (target 1.10)\n",
+                InstallTime / RawTime, InstallTime / ExtractTime, ExtractTime / RawTime);
+    const double PerEntry = 1e6 / static_cast<double>(Files.size());
+    std::printf("per entry: raw %.0f us, Extract +%.0f, objects and status +%.0f, uninstall log +%.0f, form +%.0f; "
+                "CopyFileA %.0f us\n",
+                RawTime * PerEntry, (ExtractTime - RawTime) * PerEntry, (NoFormNoLogTime - ExtractTime) * PerEntry,
+                (NoFormTime - NoFormNoLogTime) * PerEntry, (InstallTime - NoFormTime) * PerEntry, CopyTime * PerEntry);
+    std::printf("verify: %s\n", Mismatches ? "MISMATCHES" : "all files identical");
+    return Mismatches ? 1 : 0;
+}

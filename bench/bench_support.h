@@ -1,0 +1,59 @@
+// Pieces shared by the benchmarks: the clock, whole-file reads and writes,
+// folder listing and removal, the generated payload, the command-line flags
+// and raw zlib with the archive's parameters.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace benchsupport {
+
+using Bytes = std::vector<uint8_t>;
+
+struct TSourceFile {
+    std::string Path;      // full path, the archive entry's key
+    std::string Relative;  // below the source folder
+    Bytes Data;
+};
+
+// A byte range of one zlib stream in a file: First to Last, both included.
+struct TStreamRange {
+    int64_t First = 0;
+    int64_t Last = -1;
+};
+
+double Seconds();
+bool ReadWhole(const std::string& Path, Bytes& Data);
+bool WriteWhole(const std::string& Path, const Bytes& Data);
+// Every file below Root (recursively), folders after the files of their parent.
+void ListFiles(const std::string& Root, const std::string& Rel, std::vector<TSourceFile>& Out);
+void RemoveTree(const std::string& Dir);
+// COUNT files of 0 bytes to 1.5 MB in Dir and Dir\sub: program-like
+// binaries, random data, text and zero runs, always the same bytes.
+void Generate(const std::string& Dir, int Count);
+
+// The flags both benchmarks take after their positional arguments:
+// --repeat N (best of N runs, default 3) and --generate COUNT (default 300).
+struct TFlags {
+    int Repeat = 3;
+    int GenerateCount = 300;
+};
+bool ParseFlags(int argc, char** argv, int First, TFlags& Flags);
+
+// Lists Source, first generating COUNT files when it is missing or empty,
+// and reads every file; false (with a message) when there is nothing to use.
+bool LoadSource(const std::string& Source, int GenerateCount, std::vector<TSourceFile>& Files, int64_t& Total);
+
+// Deflate of each file (level 9, window bits 15, memory level 8, default
+// strategy, 64 KB output buffer) into one file of streams; Streams[i] is
+// where stream i lies in it. Returns the seconds taken.
+double RawDeflate(const std::vector<TSourceFile>& Files, const std::string& StreamFile,
+                  std::vector<TStreamRange>& Streams);
+
+// Inflate of the streams of StreamFile: input read in blocks of at most
+// 64 KB (never past the stream's end), output in 4 KB blocks, each written
+// to the stream's own new file Targets[i]. Returns the seconds taken.
+double RawInflateAndWrite(const std::string& StreamFile, const std::vector<TStreamRange>& Streams,
+                          const std::vector<std::string>& Targets);
+
+}  // namespace benchsupport
