@@ -490,6 +490,7 @@ TEST_F(ExtractTest, HostileEntryNamesStayInsideTheFolderOrAreRefused) {
             EXPECT_EQ(C->TargetFileName, "") << What;
         }
     }
+}
 
 // While an install stage holds the archive open, every entry still comes
 // from the archive as it is at that moment: rewritten in place by another
