@@ -18,6 +18,8 @@ static const char* const SCannotCreate = "Cannot create the file %s";
 static const char* const SCannotOpen = "Cannot open the file %s";
 static const char* const SAborted = "Operation aborted by user";
 static const char* const SCompareFailed = "Error comparing file versions in THnwlCompress";
+static const char* const SSizeMismatch =
+    "The decompressed file's size does not match with the actual size of the file.  The file is %s";
 
 // Keeps the windows responsive during long operations. Looking for messages
 // is a round trip to the window system that costs as much as inflating a
@@ -593,11 +595,17 @@ void THnwlCompress::InflateEntry() {
         if (N > 0) FSourcePos += N;
         return N;
     };
+    // The output never grows past the size the header declares: a stream
+    // that inflates to more is refused at the first byte too many, so that
+    // a damaged or hostile entry cannot fill the disk.
+    int64_t Room = std::max<int64_t>(0, H.FileSize);
     for (int Pass = 0; Pass < Passes; ++Pass) {
         for (;;) {
             int32_t N = Inflater.ReadBlock(Block, ZlibCodec::InflateBlockSize, Reader);
             if (FAbort) throw EhcAborted(SAborted);
             ProcessPendingMessages();
+            if (N > Room) RaiseSizeMismatch();
+            Room -= N;
             if (N > 0) {
                 int32_t W = DestFile->Write(Block, N);
                 if (W < 0) W = 0;
@@ -617,7 +625,12 @@ void THnwlCompress::InflateEntry() {
             FSourcePos = 0;
         }
     }
+    // A stream cut short ends without its end mark (and without its check
+    // value): what it gave cannot be trusted to be the entry.
+    if (!Inflater.StreamEnded()) RaiseSizeMismatch();
 }
+
+void THnwlCompress::RaiseSizeMismatch() const { throw EHnwlCompress(SSizeMismatch, {FCurrentHeader->FileName()}); }
 
 void THnwlCompress::Extract() {
     FAbort = false;
@@ -707,17 +720,27 @@ void THnwlCompress::Extract() {
                     throw EHnwlCompress(SCannotCreate, {Target});
                 }
                 DestFile = TargetStream.get();
-                FSourcePos = static_cast<int64_t>(FOffset) + H.DataStart;
-                FSource->Seek(FSourcePos, soBeginning);
-                InflateEntry();
-                FStats.Done = true;
-                FireStatus(OnStatus);
-                if (FileSizeOf(TargetStream->GetHandle()) != H.FileSize)
-                    throw EHnwlCompress(
-                        "The decompressed file's size does not match with the actual size of the file.  The file is %s",
-                        {FCurrentHeader->FileName()});
-                if (FileSetDate(TargetStream->GetHandle(), DateTimeToFileDate(H.FileDate)) != 0)
-                    throw EHnwlCompress("Cannot set the date of the file just extracted.");
+                try {
+                    FSourcePos = static_cast<int64_t>(FOffset) + H.DataStart;
+                    FSource->Seek(FSourcePos, soBeginning);
+                    InflateEntry();
+                    FStats.Done = true;
+                    FireStatus(OnStatus);
+                    if (FileSizeOf(TargetStream->GetHandle()) != H.FileSize) RaiseSizeMismatch();
+                    if (FileSetDate(TargetStream->GetHandle(), DateTimeToFileDate(H.FileDate)) != 0)
+                        throw EHnwlCompress("Cannot set the date of the file just extracted.");
+                } catch (EhcAborted&) {
+                    throw;   // stopped by the user: what was written stays
+                } catch (EAbort&) {
+                    throw;
+                } catch (...) {
+                    // A failed entry leaves no file under its name that
+                    // could be taken for the entry.
+                    DestFile = nullptr;
+                    TargetStream.reset();
+                    DeleteFile(Target);
+                    throw;
+                }
             }
             TargetFileName.clear();
         }

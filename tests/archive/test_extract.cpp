@@ -245,6 +245,13 @@ TEST_F(ExtractTest, DamagedStreamsAndTrailingBytes) {
     // A header that claims more bytes than the stream gives.
     Bytes Bigger = Good;
     Put32(Bigger, H + 132, 50001);
+    // A header that claims fewer: the stream inflates past the size.
+    Bytes Smaller = Good;
+    Put32(Smaller, H + 132, 1000);
+    // A stream whose last four bytes (its check value) are cut off: all the
+    // data is there, but its end was never seen.
+    Bytes NoEnd = Good;
+    Put32(NoEnd, H + 20, DataEnd - 4);
 
     const std::string SizeMsg =
         "The decompressed file's size does not match with the actual size of the file.  The file is " + Names[0];
@@ -253,6 +260,8 @@ TEST_F(ExtractTest, DamagedStreamsAndTrailingBytes) {
         {"short", &Short, SizeMsg},
         {"corrupt", &Corrupt, "error"},
         {"bigger", &Bigger, SizeMsg},
+        {"smaller", &Smaller, SizeMsg},
+        {"noend", &NoEnd, SizeMsg},
     };
     for (Case& K : Cases) {
         SCOPED_TRACE(K.Name);
@@ -266,6 +275,10 @@ TEST_F(ExtractTest, DamagedStreamsAndTrailingBytes) {
         EXPECT_EQ(MessageOf([&] { R->Extract(); }), K.Message);
         if (K.Message.empty()) {
             EXPECT_EQ(ReadBytes(Path("out_trailing\\a.txt")), Data);
+        } else {
+            // No half-written file is left under the entry's name.
+            EXPECT_EQ(GetFileAttributesA(Path(std::string("out_") + K.Name + "\\a.txt").c_str()),
+                      INVALID_FILE_ATTRIBUTES);
         }
         EXPECT_EQ(R->GetAbort(), !K.Message.empty());
     }
@@ -397,4 +410,31 @@ TEST_F(ExtractTest, ReplacingUnderAlwaysAndAskAndMakingFolders) {
     EXPECT_EQ(MessageOf([&] { Extract({Names[0]}, Path("plain\\sub")); }),
               "Cannot create the file " + Path("plain\\sub\\a.txt"));
     EXPECT_EQ(ReadBytes(Path("plain")), Old);
+}
+
+// An entry whose stream inflates to far more than its header declares is
+// stopped at the declared size: the output never grows past it.
+TEST_F(ExtractTest, AStreamLargerThanItsSizeIsStoppedThere) {
+    const size_t Big = 32u << 20;   // 32 MB of zeros: about 32 KB of stream
+    auto Names = MakeArchive(Path("files.1"), {{"zeros.bin", Bytes(Big, 0)}});
+    Bytes Arc = ReadBytes(Path("files.1"));
+    ASSERT_LT(Arc.size(), Big / 100);
+    for (int32_t Declared : {0, 10, 4096, 100000, -1}) {
+        SCOPED_TRACE(Declared);
+        Put32(Arc, 5 + 132, Declared);
+        WriteBytes(Path("bomb.1"), Arc);
+        TObjectPtr<THnwlCompress> R(New<THnwlCompress>(nullptr));
+        R->SetCompressedFile(Path("bomb.1"));
+        R->SetExtractDirectory(Path("out"));
+        int64_t MostDone = 0;
+        R->OnStatus = [&](THnwlCompress*, const TlzhFileStats& S) { MostDone = std::max<int64_t>(MostDone, S.FileBytesDone); };
+        TObjectPtr<TStringList> L(New<TStringList>());
+        L->Add(Names[0]);
+        R->SetFilesToProcess(L.get());
+        EXPECT_EQ(MessageOf([&] { R->Extract(); }),
+                  "The decompressed file's size does not match with the actual size of the file.  The file is " +
+                      Names[0]);
+        EXPECT_LE(MostDone, std::max<int32_t>(Declared, 0));
+        EXPECT_EQ(GetFileAttributesA(Path("out\\zeros.bin").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
 }
