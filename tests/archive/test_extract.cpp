@@ -3,6 +3,7 @@
 // abort and the way the operation ends.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "archive_test_util.h"
@@ -436,5 +437,27 @@ TEST_F(ExtractTest, AStreamLargerThanItsSizeIsStoppedThere) {
                       Names[0]);
         EXPECT_LE(MostDone, std::max<int32_t>(Declared, 0));
         EXPECT_EQ(GetFileAttributesA(Path("out\\zeros.bin").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+// A date that is no date (not a number, infinite, far out of range) is one
+// that cannot be given to the file: the entry fails with the date error, and
+// no file is left under its name.
+TEST_F(ExtractTest, AnEntryWhoseDateIsNoDate) {
+    auto Names = MakeArchive(Path("files.1"), {{"a.txt", Sample(1000, 9, 1)}});
+    Bytes Good = ReadBytes(Path("files.1"));
+    for (double Bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300}) {
+        SCOPED_TRACE(Bad);
+        Bytes Arc = Good;
+        std::memcpy(Arc.data() + 5 + 8, &Bad, 8);
+        WriteBytes(Path("d.1"), Arc);
+        TObjectPtr<THnwlCompress> R(New<THnwlCompress>(nullptr));
+        R->SetCompressedFile(Path("d.1"));
+        R->SetExtractDirectory(Path("out"));
+        TObjectPtr<TStringList> L(New<TStringList>());
+        L->Add(Names[0]);
+        R->SetFilesToProcess(L.get());
+        EXPECT_EQ(MessageOf([&] { R->Extract(); }), "Cannot set the date of the file just extracted.");
+        EXPECT_EQ(GetFileAttributesA(Path("out\\a.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     }
 }
