@@ -8,6 +8,7 @@
 //                  takes the clock), so that a short run is repeatable
 //   FUZZ_FINDINGS  where an input that crashed, hung or broke an invariant
 //                  is kept (default: fuzz_findings under the temporary folder)
+//   FUZZ_VERBOSE   when set, the outcome of every seed is printed
 //   KIT_TEST_DATA  the folder of this file; its regressions/<target>/ holds
 //                  the inputs that ever found a fault, replayed first
 //
@@ -380,8 +381,10 @@ inline TResult RunLoop(const std::string& Target, std::vector<Bytes> Seeds, cons
     std::vector<Bytes> Pool;
     for (const Bytes& In : Regressions(Target))
         if (One(In)) Pool.push_back(In);
+    const bool Verbose = !Env("FUZZ_VERBOSE").empty();
     for (const Bytes& In : Seeds) {
         One(In);
+        if (Verbose) std::printf("fuzz %s: seed of %zu bytes: %s\n", Target.c_str(), In.size(), LastOutcome().c_str());
         Pool.push_back(In);
     }
     const int64_t End = NowMs() + int64_t(Seconds() * 1000);
