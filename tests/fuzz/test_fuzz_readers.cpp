@@ -442,7 +442,7 @@ TEST_F(FuzzReaders, LanguageTables) {
                     throw;
                 if (L->GetStringCount() != 0 || L->GetMemoCount() != 0)
                     throw TBroken("a table that failed kept entries");
-                Outcome = E.Message.substr(0, 20);
+                Outcome = E.Message.find("memo") != String::npos ? "memo marker" : "format";
                 return;
             }
             const int Lines = L->GetStrings()->GetCount();
