@@ -20,7 +20,7 @@ mkdir -p "$findings"
 winpath() { echo "Z:$1" | tr / '\\'; }
 
 tasks=()
-for t in storedform; do
+for t in storedform filelist; do
   seeds="$here/seeds/$t $here/regressions/$t"
   [ "$t" = storedform ] && seeds="$seeds $(ls "$src"/src/project/*.txt | tr '\n' ' ')"
   tasks+=("native $t $seeds")
