@@ -146,9 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Colon != String::npos && EndOfLine != String::npos && Colon < EndOfLine)
         AsFzForm = "object FzForm: TFzForm" + AsFzForm.substr(EndOfLine);
     TFzForm* Form = New<TFzForm>(nullptr);
+    static const bool Verbose = std::getenv("FUZZ_VERBOSE") != nullptr;
     try {
         ReadRootComponent(Form, AsFzForm);
+        if (Verbose) std::fprintf(stderr, "read: %d components\n", Form->GetComponentCount());
     } catch (EReadError& E) {
+        if (Verbose) std::fprintf(stderr, "read: %s\n", E.Message.c_str());
         if (!NamesALine(E.Message)) Broken("read error without its line", E.Message);
         if (Form->GetComponentCount() != 0) Broken("a failed read left components", E.Message);
         if (Form->IsLoading()) Broken("a failed read left the root loading", E.Message);
