@@ -211,6 +211,9 @@ private:
 struct THints {
     std::vector<size_t> Fields;          // offsets of 32-bit integers in the seeds
     std::vector<std::string> Tokens;     // texts worth inserting or overwriting with
+    // Short texts of the seeds (a length byte, then Capacity characters):
+    // rewritten whole from tokens and a piece of what they held.
+    std::vector<std::pair<size_t, int>> ShortTexts;
 };
 
 class TMutator {
@@ -230,6 +233,24 @@ public:
 
 private:
     void Step(Bytes& B, const std::vector<Bytes>& Others) {
+        if (!H.ShortTexts.empty() && Pick(8) == 0) {
+            const auto [At, Capacity] = H.ShortTexts[Pick(H.ShortTexts.size())];
+            if (At + 1 + size_t(Capacity) > B.size()) return;
+            const std::string Old = B.substr(At + 1, std::min<size_t>(uint8_t(B[At]), size_t(Capacity)));
+            std::string T;
+            for (int N = 1 + int(Pick(3)); N > 0; --N) {
+                if (!H.Tokens.empty() && Pick(3) != 0) T += H.Tokens[Pick(H.Tokens.size())];
+                if (!Old.empty() && Pick(2) == 0) {
+                    // A piece of the old text, or its last part after a separator.
+                    const size_t Sep = Old.find_last_of("\\/:");
+                    T += Pick(2) == 0 && Sep != std::string::npos ? Old.substr(Sep + 1) : Old.substr(Pick(Old.size()));
+                }
+            }
+            if (T.size() > size_t(Capacity)) T.resize(size_t(Capacity));
+            B[At] = char(Pick(8) == 0 ? uint8_t(R()) : uint8_t(T.size()));
+            B.replace(At + 1, T.size(), T);
+            return;
+        }
         switch (Pick(10)) {
             case 0:   // flip a bit
                 if (!B.empty()) B[Pick(B.size())] ^= char(1u << Pick(8));

@@ -111,11 +111,14 @@ TArchiveSeeds MakeArchiveSeeds(const std::string& Dir) {
             const std::string Name(A.data() + H + 25, size_t(uint8_t(A[H + 24])));
             S.Originals[StreamKey(A, H)] = ByPath[Name];
             for (size_t F : {0, 16, 20, 128, 132, 136, 140, 144, 148}) S.Hints.Fields.push_back(H + F);
+            S.Hints.ShortTexts.push_back({H + 24, 100});
+            S.Hints.ShortTexts.push_back({H + 152, 20});
         }
         S.Hints.Fields.push_back(0);
         S.Archives.push_back(A);
     }
     S.Hints.Tokens = {"..\\", "../", "/", "\\", ":", "C:", "..", ".", "CON", "NUL.txt", "\\\\server\\share\\",
+                      "../../", "a/../../", " ", "...",
                       std::string(1, '\0'), std::string(4, '\xFF'), std::string(176, '\0')};
     return S;
 }
@@ -213,6 +216,9 @@ std::string ExtractAll(const std::string& Work, const std::string& File, int32_t
             Existing != "..")
             WriteFileBytes(Out + "\\" + Existing, "old");
         if (ReadFileBytes(Out + "\\" + Existing) != "old") Existing.clear();
+        // Windows drops trailing dots and blanks of a name, and compares
+        // names without regard to case.
+        while (!Existing.empty() && (Existing.back() == '.' || Existing.back() == ' ')) Existing.pop_back();
         TObjectPtr<THnwlCompress> C(New<THnwlCompress>(nullptr));
         C->SetCompressedFile(File);
         C->SetOffset(Offset);
@@ -247,7 +253,7 @@ std::string ExtractAll(const std::string& Work, const std::string& File, int32_t
             continue;
         }
         const Bytes Got = ReadFileBytes(Out + "\\" + Files[0]);
-        if (Got == "old" && Files[0] == Existing) continue;   // kept by the rule, or left by an error
+        if (Got == "old" && SameText(Files[0], Existing)) continue;   // kept by the rule, or left by an error
         // An entry that failed may have made its folder, never a file.
         if (Failed) throw TBroken("a failed entry left a file: " + Files[0]);
         if (int64_t(Got.size()) != H.FileSize)
