@@ -4,7 +4,8 @@
 //  - the parse ends with a result or with EReadError "Line N: ...";
 //  - reading into the root ends the same way, and a failed read leaves no
 //    component behind and the root no longer loading;
-//  - no other exception comes out (the components here raise none of their own).
+//  - no other exception comes out: the components here raise none of their
+//    own but the class library's component errors (a Name that is not valid).
 #include <cstdio>
 #include <cstdlib>
 
@@ -147,17 +148,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         AsFzForm = "object FzForm: TFzForm" + AsFzForm.substr(EndOfLine);
     TFzForm* Form = New<TFzForm>(nullptr);
     static const bool Verbose = std::getenv("FUZZ_VERBOSE") != nullptr;
+    String Failure;
     try {
         ReadRootComponent(Form, AsFzForm);
         if (Verbose) std::fprintf(stderr, "read: %d components\n", Form->GetComponentCount());
     } catch (EReadError& E) {
-        if (Verbose) std::fprintf(stderr, "read: %s\n", E.Message.c_str());
         if (!NamesALine(E.Message)) Broken("read error without its line", E.Message);
-        if (Form->GetComponentCount() != 0) Broken("a failed read left components", E.Message);
-        if (Form->IsLoading()) Broken("a failed read left the root loading", E.Message);
-        if (Form->Widget1) Broken("a failed read left a field set", E.Message);
+        Failure = E.Message;
+    } catch (EComponentError& E) {
+        Failure = E.Message;   // raised by a component's own code (its Name): passed on unchanged
     } catch (Exception& E) {
         Broken("read raised another exception", E.Message);
+    }
+    if (!Failure.empty()) {
+        if (Verbose) std::fprintf(stderr, "read: %s\n", Failure.c_str());
+        if (Form->GetComponentCount() != 0) Broken("a failed read left components", Failure);
+        if (Form->IsLoading()) Broken("a failed read left the root loading", Failure);
+        if (Form->Widget1) Broken("a failed read left a field set", Failure);
     }
     Form->Free();
     return 0;
