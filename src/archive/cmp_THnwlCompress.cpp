@@ -201,6 +201,9 @@ void TFileHeaders::LoadFromStream(TStream& Stream, int32_t Start) {
     int64_t WindowPos = -1, WindowLen = 0;
     int64_t Pos = static_cast<int64_t>(Start) + PrefixSize;
     for (int32_t I = 0; I < N; ++I) {
+        // A header before the archive's start is outside the archive (in a
+        // larger file, those bytes are another file's).
+        if (Pos < Start) throw EHnwlCompress(SCorruptHeaders);
         if (WindowPos < 0 || Pos < WindowPos || Pos + HeaderSize > WindowPos + WindowLen) {
             Stream.Seek(Pos, soBeginning);
             WindowPos = Pos;
