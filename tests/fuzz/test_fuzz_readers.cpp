@@ -16,9 +16,10 @@ using namespace fuzzloop;
 
 namespace {
 
-// A folder of this program's own under the temporary folder.
+// A folder of this process's own under the temporary folder (a long run
+// and a short one may go on at the same time).
 std::string Sandbox(const std::string& Name) {
-    const std::string Dir = TempFolder() + "fuzz_readers_" + Name;
+    const std::string Dir = TempFolder() + "fuzz_readers_" + Name + "_" + std::to_string(GetCurrentProcessId());
     RemoveTree(Dir);
     CreateDirectoryA(Dir.c_str(), nullptr);
     return Dir;

@@ -124,7 +124,7 @@ struct FuzzRecord : enginetest::InstallOnForm {
 
 TEST_F(FuzzRecord, CompletionAfterRestartReadsTheRecord) {
     TWatchdog Watchdog;
-    const std::string Dir = TempFolder() + "fuzz_record";
+    const std::string Dir = TempFolder() + "fuzz_record_" + std::to_string(GetCurrentProcessId());
     RemoveTree(Dir);
     CreateDirectoryA(Dir.c_str(), nullptr);
     // No relative name can reach anything but this folder either.
