@@ -76,3 +76,15 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# --- fuzzing
+# "make test" runs every fuzz target for a few seconds (CTest); "make fuzz"
+# runs each for FUZZ_SECONDS (default 600), FUZZ_JOBS at a time, from fresh
+# random numbers, and lists the inputs that found a fault.
+PACKAGES += clang libclang-rt-14-dev
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= 4
+.PHONY: fuzz
+fuzz: build
+	$(BUILD)/wine-run.sh --setup
+	tests/fuzz/run-all.sh $(BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS); rc=$$?; $(BUILD)/wine-run.sh --stop; exit $$rc

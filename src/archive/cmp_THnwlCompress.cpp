@@ -18,6 +18,8 @@ static const char* const SCannotCreate = "Cannot create the file %s";
 static const char* const SCannotOpen = "Cannot open the file %s";
 static const char* const SAborted = "Operation aborted by user";
 static const char* const SCompareFailed = "Error comparing file versions in THnwlCompress";
+static const char* const SSizeMismatch =
+    "The decompressed file's size does not match with the actual size of the file.  The file is %s";
 
 // Keeps the windows responsive during long operations. Looking for messages
 // is a round trip to the window system that costs as much as inflating a
@@ -199,6 +201,9 @@ void TFileHeaders::LoadFromStream(TStream& Stream, int32_t Start) {
     int64_t WindowPos = -1, WindowLen = 0;
     int64_t Pos = static_cast<int64_t>(Start) + PrefixSize;
     for (int32_t I = 0; I < N; ++I) {
+        // A header before the archive's start is outside the archive (in a
+        // larger file, those bytes are another file's).
+        if (Pos < Start) throw EHnwlCompress(SCorruptHeaders);
         if (WindowPos < 0 || Pos < WindowPos || Pos + HeaderSize > WindowPos + WindowLen) {
             Stream.Seek(Pos, soBeginning);
             WindowPos = Pos;
@@ -613,11 +618,17 @@ void THnwlCompress::InflateEntry() {
         if (N > 0) FSourcePos += N;
         return N;
     };
+    // The output never grows past the size the header declares: a stream
+    // that inflates to more is refused at the first byte too many, so that
+    // a damaged or hostile entry cannot fill the disk.
+    int64_t Room = std::max<int64_t>(0, H.FileSize);
     for (int Pass = 0; Pass < Passes; ++Pass) {
         for (;;) {
             int32_t N = Inflater.ReadBlock(Block, ZlibCodec::InflateBlockSize, Reader);
             if (FAbort) throw EhcAborted(SAborted);
             ProcessPendingMessages();
+            if (N > Room) RaiseSizeMismatch();
+            Room -= N;
             if (N > 0) {
                 int32_t W = DestFile->Write(Block, N);
                 if (W < 0) W = 0;
@@ -637,6 +648,9 @@ void THnwlCompress::InflateEntry() {
             FSourcePos = 0;
         }
     }
+    // A stream cut short ends without its end mark (and without its check
+    // value): what it gave cannot be trusted to be the entry.
+    if (!Inflater.StreamEnded()) RaiseSizeMismatch();
 }
 
 String THnwlCompress::TargetName(const String& Name, const String& Entry, const String& Archive, bool WholeName) {
@@ -646,6 +660,8 @@ String THnwlCompress::TargetName(const String& Name, const String& Entry, const 
                             {Entry, Archive, Name});
     return File;
 }
+
+void THnwlCompress::RaiseSizeMismatch() const { throw EHnwlCompress(SSizeMismatch, {FCurrentHeader->FileName()}); }
 
 void THnwlCompress::Extract() {
     FAbort = false;
@@ -747,17 +763,27 @@ void THnwlCompress::Extract() {
                     throw EHnwlCompress(SCannotCreate, {Target});
                 }
                 DestFile = TargetStream.get();
-                FSourcePos = static_cast<int64_t>(FOffset) + H.DataStart;
-                FSource->Seek(FSourcePos, soBeginning);
-                InflateEntry();
-                FStats.Done = true;
-                FireStatus(OnStatus);
-                if (FileSizeOf(TargetStream->GetHandle()) != H.FileSize)
-                    throw EHnwlCompress(
-                        "The decompressed file's size does not match with the actual size of the file.  The file is %s",
-                        {FCurrentHeader->FileName()});
-                if (FileSetDate(TargetStream->GetHandle(), DateTimeToFileDate(H.FileDate)) != 0)
-                    throw EHnwlCompress("Cannot set the date of the file just extracted.");
+                try {
+                    FSourcePos = static_cast<int64_t>(FOffset) + H.DataStart;
+                    FSource->Seek(FSourcePos, soBeginning);
+                    InflateEntry();
+                    FStats.Done = true;
+                    FireStatus(OnStatus);
+                    if (FileSizeOf(TargetStream->GetHandle()) != H.FileSize) RaiseSizeMismatch();
+                    if (FileSetDate(TargetStream->GetHandle(), DateTimeToFileDate(H.FileDate)) != 0)
+                        throw EHnwlCompress("Cannot set the date of the file just extracted.");
+                } catch (EhcAborted&) {
+                    throw;   // stopped by the user: what was written stays
+                } catch (EAbort&) {
+                    throw;
+                } catch (...) {
+                    // A failed entry leaves no file under its name that
+                    // could be taken for the entry.
+                    DestFile = nullptr;
+                    TargetStream.reset();
+                    DeleteFile(Target);
+                    throw;
+                }
                 // Kept for the next entry while the hold lasts, when it is
                 // the archive file itself and it can tell its stamp.
                 if (FHold && !FHeaders->Spanned && GetFileStamp(FSource->GetHandle(), FHeld.Stamp)) {

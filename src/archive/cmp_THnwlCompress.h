@@ -193,6 +193,7 @@ private:
     void AddStatus();
     void CompressEntry(TStream& Source);
     void InflateEntry();
+    [[noreturn]] void RaiseSizeMismatch() const;
     int32_t CopyChunk(TStream& Source, std::unique_ptr<TFileStream>& Volume, String& DestDir,
                       const String& VolumeName, String& VolumePath, std::vector<uint8_t>& Buffer);
     void FireStatus(const TlzhFileStatsEvent& Event);

@@ -1,5 +1,3 @@
-#include <windows.h>
-
 #include "Classes.h"
 
 #include <algorithm>

@@ -42,6 +42,11 @@ bool SameKeyword(const String& S, const char* Keyword) {
     return true;
 }
 
+// How deeply objects, lists and collections may nest in one another. A form
+// nests a few levels; the bound keeps a malformed text from exhausting the
+// stack of the reader (and of the structures it builds).
+constexpr int MaxNesting = 256;
+
 class TFormParser {
 public:
     explicit TFormParser(const String& Text) : S(Text) {
@@ -62,6 +67,23 @@ private:
     size_t P = 0;
     int Line = 1;
     TToken Tok;
+    int Depth = 0;
+
+    // One level of nesting, held while a construct is read.
+    class TNestingLevel {
+    public:
+        explicit TNestingLevel(TFormParser& AParser) : Parser(AParser) {
+            if (++Parser.Depth > MaxNesting)
+                Parser.Fail("Objects, lists and collections are nested more than " + std::to_string(MaxNesting) +
+                            " levels deep");
+        }
+        ~TNestingLevel() { --Parser.Depth; }
+        TNestingLevel(const TNestingLevel&) = delete;
+        TNestingLevel& operator=(const TNestingLevel&) = delete;
+
+    private:
+        TFormParser& Parser;
+    };
 
     [[noreturn]] void Fail(const String& Message) const { ReadError(Tok.Line, Message); }
 
@@ -243,6 +265,7 @@ private:
     }
 
     TStoredObject ParseObject() {
+        TNestingLevel Level(*this);
         TStoredObject O;
         O.Line = Tok.Line;
         if (IsSymbol("INHERITED") || IsSymbol("INLINE")) Fail("Inherited and inline objects are not supported");
@@ -343,6 +366,7 @@ private:
             return V;
         }
         if (IsChar('(')) {
+            TNestingLevel Level(*this);
             V.Kind = TStoredValue::vkList;
             Next();
             while (!IsChar(')')) {
@@ -353,6 +377,7 @@ private:
             return V;
         }
         if (IsChar('<')) {
+            TNestingLevel Level(*this);
             V.Kind = TStoredValue::vkCollection;
             Next();
             while (!IsChar('>')) {

@@ -744,6 +744,9 @@ int DayOfWeek(TDateTime Date) {
 TDateTime IncDay(TDateTime Date, int NumberOfDays) { return Date + NumberOfDays; }
 
 int32_t DateTimeToFileDate(TDateTime DateTime) {
+    // A value that is no number, or one too large to be split into days, is
+    // outside those years too.
+    if (!std::isfinite(DateTime) || std::fabs(DateTime) > 1.0e7) return 0;
     uint16_t Y, Mo, D, H, Mi, S, Ms;
     DecodeDate(DateTime, Y, Mo, D);
     if (Y < 1980 || Y > 2107) return 0;

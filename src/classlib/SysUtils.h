@@ -279,7 +279,8 @@ void DecodeTime(TDateTime Time, uint16_t& Hour, uint16_t& Min, uint16_t& Sec, ui
 int DayOfWeek(TDateTime Date);   // 1 = Sunday .. 7 = Saturday
 TDateTime IncDay(TDateTime Date, int NumberOfDays);
 
-// DOS date-time <-> TDateTime; 0 for a date outside 1980..2107.
+// DOS date-time <-> TDateTime; 0 for a date outside 1980..2107 (also for one
+// that is no number or infinite).
 int32_t DateTimeToFileDate(TDateTime DateTime);
 TDateTime FileDateToDateTime(int32_t FileDate);   // EConvertError when invalid
 

@@ -427,6 +427,20 @@ TEST_F(CompressTest, CorruptAndMissingArchives) {
         R->SetCompressedFile(Path("bad.1"));
         EXPECT_EQ(MessageOf([&] { R->ReadHeaders(); }), Corrupt) << K.Name;
     }
+    // A next header before the archive's start lies outside the archive,
+    // also when the archive sits in a larger file whose bytes stand there.
+    Bytes Before = Good;
+    const int32_t Back = -201;
+    std::memcpy(Before.data() + 5 + 128, &Back, 4);
+    for (size_t Lead : {0, 1000}) {
+        Bytes Inside(Lead, 'M');
+        Inside.insert(Inside.end(), Before.begin(), Before.end());
+        WriteBytes(Path("before.1"), Inside);
+        TObjectPtr<THnwlCompress> R(New<THnwlCompress>(nullptr));
+        R->SetCompressedFile(Path("before.1"));
+        R->SetOffset(static_cast<int32_t>(Lead));
+        EXPECT_EQ(MessageOf([&] { R->ReadHeaders(); }), Corrupt) << Lead;
+    }
     // Directly, the header list names its own failures.
     TFileHeaders Hs;
     TMemoryStream M;

@@ -3,6 +3,7 @@
 // abort and the way the operation ends.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "archive_test_util.h"
@@ -245,6 +246,13 @@ TEST_F(ExtractTest, DamagedStreamsAndTrailingBytes) {
     // A header that claims more bytes than the stream gives.
     Bytes Bigger = Good;
     Put32(Bigger, H + 132, 50001);
+    // A header that claims fewer: the stream inflates past the size.
+    Bytes Smaller = Good;
+    Put32(Smaller, H + 132, 1000);
+    // A stream whose last four bytes (its check value) are cut off: all the
+    // data is there, but its end was never seen.
+    Bytes NoEnd = Good;
+    Put32(NoEnd, H + 20, DataEnd - 4);
 
     const std::string SizeMsg =
         "The decompressed file's size does not match with the actual size of the file.  The file is " + Names[0];
@@ -253,6 +261,8 @@ TEST_F(ExtractTest, DamagedStreamsAndTrailingBytes) {
         {"short", &Short, SizeMsg},
         {"corrupt", &Corrupt, "error"},
         {"bigger", &Bigger, SizeMsg},
+        {"smaller", &Smaller, SizeMsg},
+        {"noend", &NoEnd, SizeMsg},
     };
     for (Case& K : Cases) {
         SCOPED_TRACE(K.Name);
@@ -266,6 +276,10 @@ TEST_F(ExtractTest, DamagedStreamsAndTrailingBytes) {
         EXPECT_EQ(MessageOf([&] { R->Extract(); }), K.Message);
         if (K.Message.empty()) {
             EXPECT_EQ(ReadBytes(Path("out_trailing\\a.txt")), Data);
+        } else {
+            // No half-written file is left under the entry's name.
+            EXPECT_EQ(GetFileAttributesA(Path(std::string("out_") + K.Name + "\\a.txt").c_str()),
+                      INVALID_FILE_ATTRIBUTES);
         }
         EXPECT_EQ(R->GetAbort(), !K.Message.empty());
     }
@@ -550,4 +564,52 @@ TEST_F(ExtractTest, HeldArchiveIsTheArchiveAsItIsAtEachEntry) {
     EXPECT_FALSE(C->ArchiveHeld());
     EXPECT_TRUE(DeleteFileA(Path("files.1").c_str()));
     EXPECT_TRUE(MoveFileA(Path("copy.1").c_str(), Path("files.1").c_str()));
+
+// An entry whose stream inflates to far more than its header declares is
+// stopped at the declared size: the output never grows past it.
+TEST_F(ExtractTest, AStreamLargerThanItsSizeIsStoppedThere) {
+    const size_t Big = 32u << 20;   // 32 MB of zeros: about 32 KB of stream
+    auto Names = MakeArchive(Path("files.1"), {{"zeros.bin", Bytes(Big, 0)}});
+    Bytes Arc = ReadBytes(Path("files.1"));
+    ASSERT_LT(Arc.size(), Big / 100);
+    for (int32_t Declared : {0, 10, 4096, 100000, -1}) {
+        SCOPED_TRACE(Declared);
+        Put32(Arc, 5 + 132, Declared);
+        WriteBytes(Path("bomb.1"), Arc);
+        TObjectPtr<THnwlCompress> R(New<THnwlCompress>(nullptr));
+        R->SetCompressedFile(Path("bomb.1"));
+        R->SetExtractDirectory(Path("out"));
+        int64_t MostDone = 0;
+        R->OnStatus = [&](THnwlCompress*, const TlzhFileStats& S) { MostDone = std::max<int64_t>(MostDone, S.FileBytesDone); };
+        TObjectPtr<TStringList> L(New<TStringList>());
+        L->Add(Names[0]);
+        R->SetFilesToProcess(L.get());
+        EXPECT_EQ(MessageOf([&] { R->Extract(); }),
+                  "The decompressed file's size does not match with the actual size of the file.  The file is " +
+                      Names[0]);
+        EXPECT_LE(MostDone, std::max<int32_t>(Declared, 0));
+        EXPECT_EQ(GetFileAttributesA(Path("out\\zeros.bin").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+// A date that is no date (not a number, infinite, far out of range) is one
+// that cannot be given to the file: the entry fails with the date error, and
+// no file is left under its name.
+TEST_F(ExtractTest, AnEntryWhoseDateIsNoDate) {
+    auto Names = MakeArchive(Path("files.1"), {{"a.txt", Sample(1000, 9, 1)}});
+    Bytes Good = ReadBytes(Path("files.1"));
+    for (double Bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300}) {
+        SCOPED_TRACE(Bad);
+        Bytes Arc = Good;
+        std::memcpy(Arc.data() + 5 + 8, &Bad, 8);
+        WriteBytes(Path("d.1"), Arc);
+        TObjectPtr<THnwlCompress> R(New<THnwlCompress>(nullptr));
+        R->SetCompressedFile(Path("d.1"));
+        R->SetExtractDirectory(Path("out"));
+        TObjectPtr<TStringList> L(New<TStringList>());
+        L->Add(Names[0]);
+        R->SetFilesToProcess(L.get());
+        EXPECT_EQ(MessageOf([&] { R->Extract(); }), "Cannot set the date of the file just extracted.");
+        EXPECT_EQ(GetFileAttributesA(Path("out\\a.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
 }

@@ -473,3 +473,100 @@ TEST_F(StoredFormTest, FromResource) {
 }
 
 }  // namespace
+
+// Stored forms nested deeper than the reader allows, built with one level per
+// line so that level k opens on line k (the root object is level 1).
+namespace nesting {
+
+enum TShape { shObjects, shLists, shCollections, shObjectsThenLists };
+
+String Nested(TShape Shape, int Levels, bool Closed) {
+    const int Objects = Shape == shObjects ? Levels : Shape == shObjectsThenLists ? std::min(Levels, 100) : 1;
+    String T;
+    for (int I = 0; I < Objects; ++I) T += I == 0 ? "object A: TX\n" : "object B: TX\n";
+    const int Values = Levels - Objects;
+    for (int I = 0; I < Values; ++I) {
+        if (Shape == shCollections)
+            T += I == 0 ? "  P = <\n" : "  item Q = <\n";
+        else
+            T += I == 0 ? "  P = (\n" : "  (\n";
+    }
+    if (!Closed) return T;
+    if (Values > 0) {
+        for (int I = Values - 1; I >= 0; --I) {
+            if (Shape == shCollections)
+                T += I == Values - 1 ? "  >\n" : "  end >\n";
+            else
+                T += "  )\n";
+        }
+    }
+    for (int I = 0; I < Objects; ++I) T += "end\n";
+    return T;
+}
+
+struct TNestingCase {
+    const char* Name;
+    TShape Shape;
+    int Levels;
+    bool Closed;
+    int Line;              // 0: the text is read without an error
+    const char* Message;
+};
+
+const TNestingCase NestingCases[] = {
+    {"ObjectsAtTheLimit", shObjects, 256, true, 0, ""},
+    {"ListsAtTheLimit", shLists, 256, true, 0, ""},
+    {"CollectionsAtTheLimit", shCollections, 256, true, 0, ""},
+    {"ObjectsThenListsAtTheLimit", shObjectsThenLists, 256, true, 0, ""},
+    {"ObjectsTooDeep", shObjects, 5000, true, 257, "nested more than 256 levels deep"},
+    {"ListsTooDeep", shLists, 5000, true, 257, "nested more than 256 levels deep"},
+    {"CollectionsTooDeep", shCollections, 5000, true, 257, "nested more than 256 levels deep"},
+    {"ObjectsThenListsTooDeep", shObjectsThenLists, 5000, true, 257, "nested more than 256 levels deep"},
+    {"ObjectsUnclosedTooDeep", shObjects, 20000, false, 257, "nested more than 256 levels deep"},
+    {"ListsUnclosedTooDeep", shLists, 20000, false, 257, "nested more than 256 levels deep"},
+    // Left open below the limit: the error stands at the end of the text.
+    {"ObjectsUnclosed", shObjects, 200, false, 200, "'end' expected for object B"},
+    {"ListsUnclosed", shLists, 200, false, 200, "')' expected"},
+    {"CollectionsUnclosed", shCollections, 200, false, 200, "'item' or '>' expected"},
+    {"ObjectsThenListsUnclosed", shObjectsThenLists, 150, false, 150, "')' expected"},
+};
+
+class StoredFormNesting : public ::testing::TestWithParam<TNestingCase> {};
+
+TEST_P(StoredFormNesting, IsBoundedAndEveryUnclosedLevelIsAnError) {
+    const TNestingCase& C = GetParam();
+    const String Text = Nested(C.Shape, C.Levels, C.Closed);
+    if (C.Line == 0) {
+        TStoredObject O = ParseStoredForm(Text);
+        EXPECT_EQ(O.Line, 1);
+        return;
+    }
+    try {
+        ParseStoredForm(Text);
+        FAIL() << "no error";
+    } catch (EReadError& E) {
+        const String Expected = "Line " + std::to_string(C.Line) + ": ";
+        EXPECT_EQ(E.Message.substr(0, Expected.size()), Expected) << E.Message;
+        EXPECT_NE(E.Message.find(C.Message), String::npos) << E.Message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoredFormNesting, ::testing::ValuesIn(NestingCases),
+                         [](const auto& Info) { return String(Info.param.Name); });
+
+}  // namespace nesting
+
+// Too deep a form read into a root fails like any malformed one: with the
+// line, and without leaving a component behind.
+TEST_F(StoredFormTest, TooDeepAFormFailsAndLeavesNothing) {
+    String Text = "object TestForm: TTestForm\n";
+    for (int I = 0; I < 300; ++I) Text += "  object W" + std::to_string(I) + ": TWidget\n";
+    for (int I = 0; I <= 300; ++I) Text += "end\n";
+    try {
+        ReadRootComponent(Form, Text);
+        FAIL() << "no error";
+    } catch (EReadError& E) {
+        EXPECT_EQ(E.Message.substr(0, 9), "Line 257:") << E.Message;
+    }
+    EXPECT_EQ(Form->GetComponentCount(), 0);
+}

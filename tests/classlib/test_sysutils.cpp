@@ -375,6 +375,9 @@ TEST(Dates, DosDateTime) {
     EXPECT_EQ(static_cast<uint32_t>(DateTimeToFileDate(EncodeDate(1980, 1, 1))), 0x00210000u);
     EXPECT_EQ(DateTimeToFileDate(EncodeDate(1979, 12, 31) + 0.5), 0);
     EXPECT_EQ(DateTimeToFileDate(EncodeDate(2108, 1, 1)), 0);
+    // Dates read from damaged files: no number, infinite, far too large.
+    for (double Bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300, 9.3e18})
+        EXPECT_EQ(DateTimeToFileDate(Bad), 0) << Bad;
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", FileDateToDateTime(static_cast<int32_t>(0xFF9FBF7Du))),
               "2107-12-31 23:59:58");
     try {
