@@ -564,6 +564,7 @@ TEST_F(ExtractTest, HeldArchiveIsTheArchiveAsItIsAtEachEntry) {
     EXPECT_FALSE(C->ArchiveHeld());
     EXPECT_TRUE(DeleteFileA(Path("files.1").c_str()));
     EXPECT_TRUE(MoveFileA(Path("copy.1").c_str(), Path("files.1").c_str()));
+}
 
 // An entry whose stream inflates to far more than its header declares is
 // stopped at the declared size: the output never grows past it.
