@@ -22,12 +22,6 @@ const char* const SInvalidParameter =
     "Invalid parameter <%s>. Valid command line parameters are: -b (Build), -d (Debug), -f (Transfer to floppies), "
     "-e (Called by self-extractor), -r (After reboot)";
 
-// The operations whose bodies belong to the install run refuse to run until
-// it exists, rather than pretend to have done their work.
-[[noreturn]] void NotAvailable(const char* What) {
-    throw IEInstall("%s is not available yet in this program", {What});
-}
-
 // Whether the application has been asked to terminate: the request is a
 // quit message waiting in the thread's queue until the loop reads it.
 bool TerminateRequested() {
@@ -397,7 +391,7 @@ void TCustomInstall::Notification(TComponent* AComponent, TOperation Operation) 
 }
 
 // ---------------------------------------------------------------------------
-// Operations of the run that this module gives now
+// The ends of a run, its passes and its exception handler
 void TCustomInstall::NotifyGoodInstall() {
     if (OnBeforeNotifyGoodInstall) OnBeforeNotifyGoodInstall(this);
     Broadcast(this, scGoodInstall, nullptr);
@@ -466,12 +460,6 @@ void TCustomInstall::HandleException(TObject* Sender, Exception& E) {
         if (FRunAutomatic && Application) Application->Terminate();
     }
 }
-
-// ---------------------------------------------------------------------------
-// The install run and its reading of the archive information come with the
-// run itself.
-void TCustomInstall::Process() { NotAvailable("The install run"); }
-void TCustomInstall::ReadInfoFromArchive() { NotAvailable("Reading the archive information"); }
 
 // ---------------------------------------------------------------------------
 KIT_REGISTER_CLASS(TCustomInstall) {}

@@ -84,6 +84,17 @@ using TBeforeRunFileEvent =
 using TUserAbortEvent = std::function<void(TCustomInstall* Install, bool& QuitOut)>;
 using TCleanupEvent = std::function<void(TCustomInstall* Install, bool& Continue)>;
 
+// The platform calls behind the restart of Windows: the classification of
+// the running Windows, enabling the shutdown privilege of the process, and
+// the request to restart (ExitWindowsEx with the flags). Tests replace
+// them, since a real restart request ends the session.
+struct TRestartCalls {
+    std::function<TOSVerType()> OSVersion;
+    std::function<bool()> EnableShutdownPrivilege;
+    std::function<bool(unsigned Flags)> RequestRestart;
+};
+extern TRestartCalls RestartCalls;
+
 // ---------------------------------------------------------------------------
 class TCustomInstall : public TInstallRoot, public TInstallSourceInfo {
     KIT_CLASS(TCustomInstall, TInstallRoot)
@@ -143,7 +154,13 @@ public:
     void FinishAfterReboot() override;  // the completion after a restart
     void SetNetLocation(TComponent* Value) override;
     void Compress(TCompressOptions Options) override;
+    // Reads the archive information, once per program; for a net
+    // distribution also the remote file list.
     void ReadInfoFromArchive() override;
+    // The shared compressor reads "files.1" inside the self-extracting setup.
+    virtual void ApplySelfExtractOffset();
+    // Restarts Windows; a failure fires OnFailedReboot or shows a message.
+    virtual void RebootWindows();
     bool HasUndownloadedNetFiles() override { return inherited::HasUndownloadedNetFiles(); }
 
     // The roads of Loaded.
@@ -158,7 +175,7 @@ public:
     // Asks the application to terminate unless OnBeforeShutdown vetoes it.
     void Shutdown();
     // The program's folder without trailing backslash.
-    String GetProgramDir() const;
+    virtual String GetProgramDir() const;
     // The full file name of the module that holds the component.
     static String GetModulePath();
 
@@ -255,6 +272,10 @@ protected:
 
 private:
     void SetMainForm(TCustomForm* Form);
+    // "filelist.lst" of a net distribution: the files take its sizes, dates
+    // and versions.
+    void ReadRemoteFileList();
+    bool FArchiveInfoRead = false;
     bool FOwnsExceptionHandler = false;
     bool FHookInstalled = false;   // FormActivateHook stands in the main form's OnActivate
     TTranslator* FDesignTranslator = nullptr;

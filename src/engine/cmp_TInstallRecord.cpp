@@ -279,13 +279,22 @@ void TCustomInstall::CleanupLoadingCopy() {
     }
     RemoveDir(Dir);
     if (InLibrary()) return;
-    FCleanupBatchFile = ChangeFileExt(CreateTempFileName(true), ".bat");
-    TObjectPtr<TStringList> Lines(New<TStringList>());
-    Lines->Add("ERASE " + ExeName());
-    Lines->Add("DELTREE /Y " + RemoveBackslash(Dir));
-    Lines->Add("ERASE " + ChangeFileExt(FCleanupBatchFile, ".PIF"));
-    Lines->Add("ERASE " + FCleanupBatchFile);
-    Lines->SaveToFile(FCleanupBatchFile);
+    // The empty file that reserves the temporary name goes once the batch
+    // file beside it has been written (or could not be).
+    const String Reserved = CreateTempFileName(true);
+    FCleanupBatchFile = ChangeFileExt(Reserved, ".bat");
+    try {
+        TObjectPtr<TStringList> Lines(New<TStringList>());
+        Lines->Add("ERASE " + ExeName());
+        Lines->Add("DELTREE /Y " + RemoveBackslash(Dir));
+        Lines->Add("ERASE " + ChangeFileExt(FCleanupBatchFile, ".PIF"));
+        Lines->Add("ERASE " + FCleanupBatchFile);
+        Lines->SaveToFile(FCleanupBatchFile);
+    } catch (...) {
+        DeleteFile(Reserved);
+        throw;
+    }
+    DeleteFile(Reserved);
     FCleanupBatchPending = true;
 }
 
@@ -294,11 +303,15 @@ void TCustomInstall::RunFilesAfterInstall() {
     TObjectPtr<TProgramLauncher> Launcher(New<TProgramLauncher>(nullptr));
     for (int I = 0; InstallFileList && I < InstallFileList->GetCount(); ++I) {
         TCustomInstallFile* File = InstallFileList->Items(I);
-        if (!File->GetRunAfterInstall() || !File->GetInclude()) continue;
-        if (AfterRestart && !File->GetOS().Contains(GetOSVersion())) continue;
+        auto Qualifies = [&] {
+            return File->GetRunAfterInstall() && File->GetInclude() &&
+                   (!AfterRestart || File->GetOS().Contains(GetOSVersion()));
+        };
+        if (!Qualifies()) continue;
         bool DefaultAction = true;
         if (OnBeforeRunFile) OnBeforeRunFile(this, File, DefaultAction);
-        if (!DefaultAction) continue;
+        // The handler may have taken the file out of the run.
+        if (!DefaultAction || !Qualifies()) continue;
         try {
             Launcher->FileName = File->DestPath();
             Launcher->ShowMode = smNormal;

@@ -205,10 +205,15 @@ TEST_F(InstallFixture, NormalRoadHooksTheActivation) {
     EXPECT_EQ(Form->GetLeft(), -2 * Form->GetWidth());
     EXPECT_EQ(Form->GetTop(), -2 * Form->GetHeight());
     EXPECT_EQ(InstallRegKey, "");
-    // the first activation calls the project's handler, then starts the run
+    // the first activation calls the project's handler, then starts the run,
+    // which has nothing to install and ends as a success
     ASSERT_TRUE(static_cast<bool>(Form->OnActivate));
-    EXPECT_EQ(MessageOf<IEInstall>([&] { Form->OnActivate(Form); }),
-              "The install run is not available yet in this program");
+    int Successes = 0;
+    I->OnAfterNotifyGoodInstall = [&](TObject*) { ++Successes; };
+    EXPECT_NO_THROW(Form->OnActivate(Form));
+    EXPECT_EQ(Successes, 1);
+    EXPECT_TRUE(QuitPending());
+    DropQuit();
     EXPECT_EQ(Calls, 1);
     EXPECT_EQ(SeenSender, Form);
     EXPECT_TRUE(I->FStarted);
@@ -433,7 +438,7 @@ TEST_F(InstallFixture, UserAbortDuringARunEndsItAsAFailedInstall) {
     EXPECT_FALSE(IsInstallRunning());
     EXPECT_TRUE(I->FAborted);
     EXPECT_EQ(Events, (std::vector<String>{"before bad", "after bad"}));
-    // the cleanup that is not available yet is dropped and the program told to end
+    // without c nothing is cleaned up; without a record none is removed
     EXPECT_TRUE(QuitPending());
 }
 

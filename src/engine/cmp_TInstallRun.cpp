@@ -1,0 +1,248 @@
+// The install run: the record brought up to date, the archive information,
+// the wizard before the install, the install's own objects, the retry of
+// failed ActiveX registrations, the fixed passes over the other install
+// objects, and then the restart of Windows or the successful end.
+#include <windows.h>
+#include <vector>
+#include "Dialogs.h"
+#include "Forms.h"
+#include "Streams.h"
+#include "cmp_TInstall.h"
+#include "cmp_TNetInstallLocation.h"
+#include "cmp_TTranslator.h"
+#include "exceptions_Harnwell.h"
+#include "routines_API.h"
+#include "routines_Strings.h"
+#include "uFileList.h"
+
+namespace {
+
+const char* const SNoLoaderPath =
+    "The path of the loading program was not passed correctly. If you are running your install project in the IDE, "
+    "then you need to add two command line parameters. In Run | Parameters | \"Run Parameters\", type in: -d "
+    "\"-sBUILDPATH\" where BUILDPATH is the path into which you built the distributables. Example: -d \"-sC:\\My "
+    "Build\".";
+
+// The passes after the install's own objects, in their fixed order.
+const struct {
+    int Order;
+    const char* Text;
+} InstallPasses[] = {
+    {2750, "Installing ODBC drivers..."},
+    {2875, "Installing ODBC sources..."},
+    {3000, "Installing Borland Database Engine aliases..."},
+    {7000, "Installing shell links..."},
+    {8000, "Installing shell links..."},
+    {4000, "Installing INI files..."},
+    {8500, "Installing registry keys..."},
+    {8700, ""},
+    {9052, ""},
+    {9050, ""},
+    {9054, ""},
+};
+
+bool EnableShutdownPrivilege() {
+    HANDLE Token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &Token)) return false;
+    TOKEN_PRIVILEGES Privileges = {};
+    bool Done = LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &Privileges.Privileges[0].Luid) != 0;
+    if (Done) {
+        Privileges.PrivilegeCount = 1;
+        Privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        // AdjustTokenPrivileges succeeds also when it enabled nothing; the
+        // last error tells.
+        SetLastError(ERROR_SUCCESS);
+        Done = AdjustTokenPrivileges(Token, FALSE, &Privileges, 0, nullptr, nullptr) != 0 &&
+               GetLastError() == ERROR_SUCCESS;
+    }
+    CloseHandle(Token);
+    return Done;
+}
+
+// The main form shows the hourglass, and the status text is
+// posted, until the reading of the archive information ends.
+struct TReadingIndicator {
+    TReadingIndicator(TCustomInstall* AInstall, TCustomForm* AForm) : Install(AInstall), Form(AForm) {
+        if (Form) {
+            Saved = Form->GetCursor();
+            Form->SetCursor(crHourGlass);
+        }
+        Install->PostStatusMessage("Reading file information...");
+        Posted = true;
+    }
+    ~TReadingIndicator() {
+        if (Posted) {
+            try {
+                Install->EndStatusMessage();
+            } catch (...) {
+                // a helper that fails on the end code leaves the cursor to restore
+            }
+        }
+        if (Form) Form->SetCursor(Saved);
+    }
+    TCustomInstall* Install;
+    TCustomForm* Form;
+    TCursor Saved = crDefault;
+    bool Posted = false;
+};
+
+}  // namespace
+
+TRestartCalls RestartCalls = {
+    [] { return GetOSVersion(); },
+    [] { return EnableShutdownPrivilege(); },
+    [](unsigned Flags) { return ExitWindowsEx(Flags, 0) != 0; },
+};
+
+// ---------------------------------------------------------------------------
+void TCustomInstall::Process() {
+    FAborted = false;
+    InstallStartTime = Now();
+    RaiseActiveXErrors = false;
+    if (FailedActiveXList) FailedActiveXList->Clear();
+    FUnfinishedCount = 0;
+    FCleanupBatchPending = false;
+    FRunning = true;
+
+    if (FUseLoadingProgram && !FSwitches.Contains(swSourceDir)) throw IEInstall(SNoLoaderPath);
+    InstallRegKey = FindInstallEntry(true);
+    ClearUnfinished();
+    if (FSwitches.Contains(swSelfExtract)) ApplySelfExtractOffset();
+    ReadInfoFromArchive();
+
+    if (OnAfterInitialized) OnAfterInitialized(this);
+    Broadcast(this, scInitialized, nullptr);
+    Broadcast(this, scBeforeInstall, nullptr);
+    if (FAborted) return;
+
+    auto AfterInstallObjects = [this] {
+        if (OnAfterInstallObjects) OnAfterInstallObjects(this, SharedCompressor && SharedCompressor->GetAbort());
+    };
+    try {
+        inherited::Process();
+        std::vector<TCustomInstallFile*> Failed;
+        for (int I = 0; FailedActiveXList && I < FailedActiveXList->GetCount(); ++I)
+            Failed.push_back(FailedActiveXList->Items(I));
+        for (TCustomInstallFile* File : Failed) File->RegisterActiveX();
+        for (const auto& Pass : InstallPasses) InstallObjectsOfOrder(Pass.Order, Pass.Text);
+    } catch (...) {
+        // The exception that ended the stage is the one reported.
+        try {
+            AfterInstallObjects();
+        } catch (...) {
+        }
+        throw;
+    }
+    AfterInstallObjects();
+
+    if (FUnfinishedCount > 0 || FReboot) RegisterRunOnce();
+    const bool RestartWasPending = FReboot;
+    if (FReboot) {
+        SaveLanguage();
+        Broadcast(this, scReboot, nullptr);
+        if (FReboot && OnBeforeReboot) OnBeforeReboot(this, FReboot);
+        if (FReboot) {
+            RebootWindows();
+            if (Application) Application->Terminate();
+        }
+    }
+    if (RestartWasPending) {
+        // The record stays for the completion after the restart.
+        if (Application) Application->Terminate();
+        return;
+    }
+    NotifyGoodInstall();
+    CleanupLoadingCopy();
+    RemoveInstallEntry();
+    if (FRunAutomatic) Shutdown();
+    RunFilesAfterInstall();
+    FRunning = false;
+}
+
+// ---------------------------------------------------------------------------
+void TCustomInstall::ReadInfoFromArchive() {
+    if (FArchiveInfoRead) return;
+    if (OnBeforeReadArchiveInfo) OnBeforeReadArchiveInfo(this);
+    Broadcast(this, scBeforeReadArchiveInfo, nullptr);
+    {
+        TReadingIndicator Indicator(this, FMainForm);
+        inherited::ReadInfoFromArchive();
+        if (FDistributeType != dtTraditional) ReadRemoteFileList();
+    }
+    FArchiveInfoRead = true;
+    if (OnAfterReadArchiveInfo) OnAfterReadArchiveInfo(this);
+    Broadcast(this, scAfterReadArchiveInfo, nullptr);
+}
+
+void TCustomInstall::ReadRemoteFileList() {
+    auto* Location = dynamic_cast<TCustomNetInstallLocation*>(GetNetLocation());
+    if (!Location)
+        throw IEInstallNetLocNil(
+            "Must assign a net location via the NetLocation property before you can set the distribute type");
+    const String ListFile = CreateTempFileName(true);
+    try {
+        Location->DownloadFile("filelist.lst", ListFile);
+        std::vector<uint8_t> Data;
+        {
+            TFileStream Stream(ListFile, fmOpenRead | fmShareDenyNone);
+            Data.resize(static_cast<size_t>(Stream.GetSize()));
+            if (!Data.empty() && Stream.Read(Data.data(), static_cast<int32_t>(Data.size())) !=
+                                     static_cast<int32_t>(Data.size()))
+                throw IEInstall("Cannot read the remote list of files: %s", {ListFile});
+        }
+        std::vector<TFileListEntry> Entries;
+        try {
+            Entries = ParseFileList(Data.data(), Data.size());
+        } catch (EFileListTruncated&) {
+            throw IEInstall("Cannot read the remote list of files: %s", {ListFile});
+        }
+        for (const TFileListEntry& Entry : Entries) {
+            for (int I = 0; InstallFileList && I < InstallFileList->GetCount(); ++I) {
+                TCustomInstallFile* File = InstallFileList->Items(I);
+                if (!SameText(File->GetName(), Entry.Name)) continue;
+                File->SetSize(Entry.Size);
+                File->SetDate(Entry.Date);
+                File->SetVersion(Entry.Version);
+                break;
+            }
+        }
+    } catch (...) {
+        DeleteFile(ListFile);
+        throw;
+    }
+    DeleteFile(ListFile);
+}
+
+// ---------------------------------------------------------------------------
+void TCustomInstall::ApplySelfExtractOffset() {
+    TSelfExtractInfo Info;
+    ReadSelfExtractInfo(GetArchivePath(), Info);
+    if (SharedCompressor) SharedCompressor->SetOffset(Info.FilesStart);
+}
+
+void TCustomInstall::RebootWindows() {
+    bool Done = false;
+    try {
+        switch (RestartCalls.OSVersion()) {
+            case oswin95:
+            case oswin98:
+            case oswinME:
+                Done = RestartCalls.RequestRestart(EWX_REBOOT);
+                break;
+            case oswinNT:
+            case oswin2K:
+            case oswinXP:
+                Done = RestartCalls.EnableShutdownPrivilege() && RestartCalls.RequestRestart(EWX_REBOOT);
+                break;
+            default:
+                Done = false;
+        }
+    } catch (Exception&) {
+        Done = false;   // a Windows that does not tell its version is not restarted
+    }
+    if (Done) return;
+    if (OnFailedReboot)
+        OnFailedReboot(this);
+    else
+        ShowMessage(TranslateKitText("Could not reboot windows. Please manually reboot windows."));
+}

@@ -1,0 +1,579 @@
+// The install run against Wine's registry and files: how a run ends (success,
+// failure, user abort, restart), the passes' texts, the files started after
+// the install, the net file list and the removal of the loader's copy.
+#include <cstring>
+#include "Registry.h"
+#include "cmp_TNetInstallLocation.h"
+#include "cmp_TTranslator.h"
+#include "engine_test_support.h"
+#include "routines_API.h"
+#include "routines_Registry.h"
+#include "routines_Strings.h"
+#include "uFileList.h"
+
+using namespace enginetest;
+
+namespace {
+
+const char* const SNoLoaderPath =
+    "The path of the loading program was not passed correctly. If you are running your install project in the IDE, "
+    "then you need to add two command line parameters. In Run | Parameters | \"Run Parameters\", type in: -d "
+    "\"-sBUILDPATH\" where BUILDPATH is the path into which you built the distributables. Example: -d \"-sC:\\My "
+    "Build\".";
+const char* const SRebootFailed = "Could not reboot windows. Please manually reboot windows.";
+const String SRoot = "\\SOFTWARE\\OBX\\Install";
+const String SRunOnce = "\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+const String SProduct = "Engine run test";
+const String SUninstallKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + SProduct;
+
+std::unique_ptr<TRegistry> Machine() {
+    auto R = std::make_unique<TRegistry>();
+    R->SetRootKey(HKEY_LOCAL_MACHINE);
+    return R;
+}
+
+// The per-setup records whose program is this test program.
+std::vector<String> OwnRecords() {
+    std::vector<String> Keys;
+    auto R = Machine();
+    if (!R->OpenKeyReadOnly(SRoot)) return Keys;
+    TObjectPtr<TStringList> Names(New<TStringList>());
+    R->GetKeyNames(Names.get());
+    for (int I = 0; I < Names->GetCount(); ++I) {
+        const String Key = SRoot + "\\" + Names->Get(I);
+        if (SameText(ReadRegistryString(rrLocalMachine, Key, "Path", ""), Application->GetExeName()))
+            Keys.push_back(Key);
+    }
+    return Keys;
+}
+
+void RemoveOwnRecords() {
+    for (const String& Key : OwnRecords()) DeleteRegistryKeyTree(rrLocalMachine, Key);
+}
+
+std::unique_ptr<TRegistry> RunOnceKey() {
+    auto R = std::make_unique<TRegistry>();
+    R->SetRootKey(NTFamilyOSes.Contains(GetOSVersion()) ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE);
+    R->OpenKey(SRunOnce, true);
+    return R;
+}
+
+// The RunOnce commands that restart this test program.
+std::vector<String> OwnRunOnceCommands(bool Delete) {
+    std::vector<String> Commands;
+    auto R = RunOnceKey();
+    TObjectPtr<TStringList> Names(New<TStringList>());
+    R->GetValueNames(Names.get());
+    for (int I = 0; I < Names->GetCount(); ++I) {
+        if (Names->Get(I).rfind("HarnwellUnfinished", 0) != 0) continue;
+        const String Command = R->ReadString(Names->Get(I));
+        if (Command.find(Application->GetExeName()) == String::npos) continue;
+        Commands.push_back(Command);
+        if (Delete) R->DeleteValue(Names->Get(I));
+    }
+    return Commands;
+}
+
+// Receives the install's broadcasts as a dialog manager does, and reacts to
+// them as a test row says.
+class TRunListener : public TInstallObject {
+public:
+    using TInstallObject::TInstallObject;
+    int RegisteredType() override { return 9000; }
+    void StatusNotify(TObject*, int Code, TObject* PO) override {
+        Codes.push_back(Code);
+        if (auto* M = dynamic_cast<TMessageParameter*>(PO)) Texts.push_back(M->Message);
+        if (React) React(Code);
+    }
+    void InstallObjects() override {}
+    // The codes that end a run or hand it over to a restart, in order.
+    std::vector<int> Ends() const {
+        std::vector<int> E;
+        for (int C : Codes)
+            if (C == scGoodInstall || C == scAfterGoodInstall || C == scBadInstall || C == scAfterBadInstall ||
+                C == scReboot)
+                E.push_back(C);
+        return E;
+    }
+    std::vector<int> Codes;
+    std::vector<String> Texts;
+    std::function<void(int)> React;
+};
+
+// An object of a pass: it notes that it was processed.
+class TPassObject : public TInstallObject {
+public:
+    TPassObject(TComponent* AOwner, int AType) : TInstallObject(AOwner), Type(AType) {}
+    int RegisteredType() override { return Type; }
+    void StatusNotify(TObject*, int, TObject*) override {}
+    void InstallObjects() override { ++Processed; }
+    int Type;
+    int Processed = 0;
+};
+
+// A wizard page's Cancel: the exception is raised inside the page's window
+// and handled there by the class library, while the run waits.
+void CancelInsideAWindow(TObject* Sender) {
+    try {
+        throw EAIUserAbort();
+    } catch (...) {
+        Application->HandleException(Sender);
+    }
+}
+
+struct RunTest : InstallOnForm {
+    void SetUp() override {
+        InstallOnForm::SetUp();
+        Base = TempDir("engine_test_run");
+        RemoveTree(Base);
+        CreateDirectoryA(Base.c_str(), nullptr);
+        Report = Base + "\\probe.txt";
+        SetEnvironmentVariableA("KIT_PROBE_OUT", Report.c_str());
+        SavedCalls = RestartCalls;
+        // A real restart request would end the Wine session: never make one.
+        RestartCalls.RequestRestart = [this](unsigned Flags) {
+            ExitFlags.push_back(Flags);
+            return ExitResult;
+        };
+        RemoveOwnRecords();
+        OwnRunOnceCommands(true);
+        InstallRegKey.clear();
+    }
+    void TearDown() override {
+        InstallOnForm::TearDown();
+        RestartCalls = SavedCalls;
+        RemoveOwnRecords();
+        OwnRunOnceCommands(true);
+        InstallRegKey.clear();
+        DeleteRegistryKeyTree(rrLocalMachine, SUninstallKey);
+        SetEnvironmentVariableA("KIT_PROBE_OUT", nullptr);
+        RemoveTree(Base);
+    }
+    // The probe program as the product's one file, installed into
+    // Base\Dest and started after the install; files.1 is built in Base.
+    void LoadProject(const String& Settings, bool Build = true) {
+        const String ProbeDir = RemoveBackslash(ExtractFilePath(Probe()));
+        Load("    Information.ProductName = '" + SProduct + "'\n" + Settings,
+             "  object Product: TInstallFile\n    Container = Install1\n    FileName = '" + ExtractFileName(Probe()) +
+                 "'\n    DestName = 'product.exe'\n    DestDir = '" + Base + "\\Dest'\n"
+                 "    ArchiveFileType = psContainerArchiveFile\n    IncludeFromDir = '" + ProbeDir +
+                 "'\n    RunAfterInstall = True\n    RunParameters = 'after install'\n    UniqueID = 5\n  end\n");
+        Listener = New<TRunListener>(Form);
+        Listener->SetName("Listener");
+        Listener->SetContainer(Install());
+        if (Build) {
+            Install()->Compress(TCompressOptions{coForceNetFilesLocal});
+            ASSERT_TRUE(FileExists(Base + "\\files.1"));
+        }
+    }
+    // Runs the install as the main form's activation does: an exception
+    // that leaves it is handled by the class library.
+    void Run() {
+        try {
+            Install()->Process();
+        } catch (...) {
+            Application->HandleException(Install());
+        }
+    }
+    bool Launched() {
+        for (int I = 0; I < 200 && Bytes(Report).find("arg=install") == std::string::npos; ++I) Sleep(25);
+        return Bytes(Report).find("arg=install") != std::string::npos;
+    }
+    String Installed() const { return Base + "\\Dest\\product.exe"; }
+    String Source() const { return "\"-s" + Base + "\""; }
+
+    String Base, Report;
+    TRunListener* Listener = nullptr;
+    TRestartCalls SavedCalls;
+    std::vector<unsigned> ExitFlags;
+    bool ExitResult = true;
+};
+
+}  // namespace
+
+// How a run ends, from outside: notifications, boxes, the record, the
+// request to end the program, the installed and started product.
+TEST_F(RunTest, EndsOfARun) {
+    enum TReact { rNone, rCancelInWindow, rCancelThrown, rDeclineRestart, rBreakLaunch };
+    const std::vector<int> Good = {scGoodInstall, scAfterGoodInstall}, Bad = {scBadInstall, scAfterBadInstall},
+                           GoodThenBad = {scGoodInstall, scAfterGoodInstall, scBadInstall, scAfterBadInstall},
+                           Restart = {scReboot};
+    const struct Row {
+        const char* Name;
+        bool WithSource;     // the s switch names the folder of the distributables
+        const char* Settings;
+        TReact React;
+        bool ExitResult;     // what the restart request answers
+        bool FailedRebootHandler;
+        bool VetoShutdown;
+        std::vector<int> Ends;
+        std::vector<String> Boxes;   // "*": one box, whatever its text
+        bool RecordStays, Quit, Running, Installed, Started;
+        size_t ExitCalls;
+        int FailedReboots;
+    } Rows[] = {
+        {"success", true, "", rNone, true, false, false, Good, {}, false, true, false, true, true, 0, 0},
+        {"no s under UseLoadingProgram", false, "", rNone, true, false, false, Bad, {SNoLoaderPath}, false, true,
+         false, false, false, 0, 0},
+        {"Cancel on the licence page", true, "", rCancelInWindow, true, false, false, Bad, {}, false, true, false,
+         false, false, 0, 0},
+        {"Cancel raised out of the broadcast", true, "", rCancelThrown, true, false, false, Bad, {}, false, true,
+         false, false, false, 0, 0},
+        {"restart declined", true, "    Reboot = True\n", rDeclineRestart, true, false, false, Restart, {}, true, true,
+         true, true, false, 0, 0},
+        {"restart accepted", true, "    Reboot = True\n", rNone, true, false, false, Restart, {}, true, true, true,
+         true, false, 1, 0},
+        {"restart fails without OnFailedReboot", true, "    Reboot = True\n", rNone, false, false, false, Restart,
+         {SRebootFailed}, true, true, true, true, false, 1, 0},
+        {"restart fails with OnFailedReboot", true, "    Reboot = True\n", rNone, false, true, false, Restart, {}, true,
+         true, true, true, false, 1, 1},
+        {"OnBeforeShutdown vetoes", true, "", rNone, true, false, true, Good, {}, false, false, false, true, true, 0,
+         0},
+        {"file to run cannot start", true, "", rBreakLaunch, true, false, true, GoodThenBad, {"*"}, false, false,
+         false, true, false, 0, 0},
+    };
+    // the language is kept over a restart
+    TObjectPtr<TTranslator> Translator(New<TTranslator>(nullptr));
+    for (const Row& R : Rows) {
+        SCOPED_TRACE(R.Name);
+        Renew();
+        RemoveOwnRecords();
+        DeleteFileA(Report.c_str());
+        RemoveTree(Base + "\\Dest");
+        ExitFlags.clear();
+        ExitResult = R.ExitResult;
+        // without s the run fails before it reads the archive: none is built
+        CommandLine = R.WithSource ? "setup.exe " + Source() : String("setup.exe");
+        LoadProject(R.Settings, R.WithSource);
+        ASSERT_TRUE(OwnRecords().empty());
+        TInstall* I = Install();
+        int FailedReboots = 0;
+        if (R.FailedRebootHandler) I->OnFailedReboot = [&](TObject*) { ++FailedReboots; };
+        if (R.VetoShutdown) I->OnBeforeShutdown = [](TCustomInstall*, bool& QuitOut) { QuitOut = false; };
+        int RunFileCalls = 0;
+        I->OnBeforeRunFile = [&](TCustomInstall*, TCustomInstallFile* File, bool&) {
+            ++RunFileCalls;
+            if (R.React == rBreakLaunch) DeleteFileA(File->DestPath().c_str());
+        };
+        Listener->React = [&](int Code) {
+            if (Code == scBeforeInstall && R.React == rCancelInWindow) CancelInsideAWindow(Listener);
+            if (Code == scBeforeInstall && R.React == rCancelThrown) throw EAIUserAbort();
+            if (Code == scReboot && R.React == rDeclineRestart) I->SetReboot(false);
+        };
+        std::vector<String> Boxes;
+        {
+            BoxAnswerer Answerer;
+            Run();
+            Boxes = Answerer.Texts();
+        }
+        EXPECT_EQ(Listener->Ends(), R.Ends);
+        if (R.Boxes.size() == 1 && R.Boxes[0] == "*")
+            EXPECT_EQ(Boxes.size(), 1u);
+        else
+            EXPECT_EQ(Boxes, R.Boxes);
+        EXPECT_EQ(OwnRecords().size(), R.RecordStays ? 1u : 0u);
+        EXPECT_EQ(QuitPending(), R.Quit);
+        EXPECT_EQ(I->GetRunning(), R.Running);
+        EXPECT_EQ(FileExists(Installed()), R.Installed && R.React != rBreakLaunch);
+        if (R.Installed && R.React != rBreakLaunch) {
+            EXPECT_EQ(Bytes(Installed()), Bytes(Probe()));
+        }
+        // the files to run are taken up only at a successful end
+        EXPECT_EQ(RunFileCalls, R.Ends == Good || R.Ends == GoodThenBad ? 1 : 0);
+        if (R.Started) {
+            EXPECT_TRUE(Launched());
+        }
+        EXPECT_EQ(ExitFlags.size(), R.ExitCalls);
+        for (unsigned F : ExitFlags) EXPECT_EQ(F, unsigned(EWX_REBOOT));
+        EXPECT_EQ(FailedReboots, R.FailedReboots);
+        // a pending restart is registered and the language kept for it
+        const std::vector<String> Commands = OwnRunOnceCommands(true);
+        EXPECT_EQ(Commands.size(), R.RecordStays ? 1u : 0u);
+        if (R.RecordStays && !Commands.empty()) {
+            EXPECT_NE(Commands[0].find(" -r"), String::npos) << Commands[0];
+            const std::vector<String> Records = OwnRecords();
+            ASSERT_EQ(Records.size(), 1u);
+            auto Rec = Machine();
+            ASSERT_TRUE(Rec->OpenKeyReadOnly(Records[0]));
+            EXPECT_TRUE(Rec->ValueExists("Language"));
+        }
+        DropQuit();
+    }
+}
+
+TEST_F(RunTest, ShellLinkPassesPostTheirTextOnceEachAndTheArchiveIsReadOnce) {
+    CommandLine = "setup.exe " + Source();
+    LoadProject("");
+    auto* Folders = New<TPassObject>(Form, 7000);
+    Folders->SetName("Folders");
+    Folders->SetContainer(Install());
+    auto* Links = New<TPassObject>(Form, 8000);
+    Links->SetName("Links");
+    Links->SetContainer(Install());
+    auto* MoreLinks = New<TPassObject>(Form, 8000);
+    MoreLinks->SetName("MoreLinks");
+    MoreLinks->SetContainer(Install());
+    Run();
+    EXPECT_EQ(Listener->Texts,
+              (std::vector<String>{"Reading file information...", "Installing shell links...", "Installing shell links..."}));
+    std::vector<int> Messages;
+    int ArchiveReads = 0;
+    for (int C : Listener->Codes) {
+        if (C == scMessage || C == scMessageEnd) Messages.push_back(C);
+        if (C == scBeforeReadArchiveInfo) ++ArchiveReads;
+    }
+    EXPECT_EQ(Messages, (std::vector<int>{scMessage, scMessageEnd, scMessage, scMessageEnd, scMessage, scMessageEnd}));
+    EXPECT_EQ(ArchiveReads, 1);
+    EXPECT_EQ(Folders->Processed, 1);
+    EXPECT_EQ(Links->Processed, 1);
+    EXPECT_EQ(MoreLinks->Processed, 1);
+    EXPECT_EQ(Listener->Ends(), (std::vector<int>{scGoodInstall, scAfterGoodInstall}));
+    EXPECT_TRUE(Launched());
+}
+
+// The restart by the Windows version: the 95 family asks at once, the NT
+// family needs the shutdown privilege first, anything else fails.
+TEST_F(RunTest, RestartByWindowsVersion) {
+    CommandLine = "setup.exe " + Source();
+    LoadProject("", false);
+    const struct {
+        TOSVerType OS;
+        bool Privilege, Exit;
+        int PrivilegeCalls;
+        size_t ExitCalls;
+        bool Fails;
+    } Rows[] = {
+        {oswin95, true, true, 0, 1, false},   {oswin98, false, true, 0, 1, false},
+        {oswinME, true, false, 0, 1, true},   {oswinNT, true, true, 1, 1, false},
+        {oswin2K, false, true, 1, 0, true},   {oswinXP, true, false, 1, 1, true},
+        {oswinNT351, true, true, 0, 0, true}, {osUnidentified, true, true, 0, 0, true},
+        {os31win32, true, true, 0, 0, true},
+    };
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(int(R.OS));
+        int PrivilegeCalls = 0, Failures = 0;
+        ExitFlags.clear();
+        ExitResult = R.Exit;
+        RestartCalls.OSVersion = [&] { return R.OS; };
+        RestartCalls.EnableShutdownPrivilege = [&] {
+            ++PrivilegeCalls;
+            return R.Privilege;
+        };
+        Install()->OnFailedReboot = [&](TObject* Sender) {
+            EXPECT_EQ(Sender, Install());
+            ++Failures;
+        };
+        Install()->RebootWindows();
+        EXPECT_EQ(PrivilegeCalls, R.PrivilegeCalls);
+        EXPECT_EQ(ExitFlags.size(), R.ExitCalls);
+        EXPECT_EQ(Failures, R.Fails ? 1 : 0);
+    }
+    // a Windows that refuses to tell its version is not restarted
+    RestartCalls.OSVersion = []() -> TOSVerType { throw EAPIRoutines("no version"); };
+    int Failures = 0;
+    ExitFlags.clear();
+    Install()->OnFailedReboot = [&](TObject*) { ++Failures; };
+    Install()->RebootWindows();
+    EXPECT_EQ(Failures, 1);
+    EXPECT_TRUE(ExitFlags.empty());
+    // the process of this session may take the shutdown privilege
+    EXPECT_TRUE(SavedCalls.EnableShutdownPrivilege());
+}
+
+// A handler that takes the file out of the run stops its launch; a file
+// whose program is missing shows whether a launch was tried.
+TEST_F(RunTest, BeforeRunFileHandlerIsHeardBeforeTheLaunch) {
+    enum TAct { aNothing, aClearInclude, aClearRunAfterInstall, aNoDefault };
+    const struct { TAct Act; bool Tried; } Rows[] = {
+        {aNothing, true}, {aClearInclude, false}, {aClearRunAfterInstall, false}, {aNoDefault, false}};
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(int(R.Act));
+        Renew();
+        CommandLine = "setup.exe " + Source();
+        LoadProject("", false);   // nothing is installed: the program to run is missing
+        int Heard = 0;
+        Install()->OnBeforeRunFile = [&](TCustomInstall*, TCustomInstallFile* File, bool& DefaultAction) {
+            ++Heard;
+            if (R.Act == aClearInclude) File->SetInclude(false);
+            if (R.Act == aClearRunAfterInstall) File->SetRunAfterInstall(false);
+            if (R.Act == aNoDefault) DefaultAction = false;
+        };
+        bool Raised = false;
+        try {
+            Install()->RunFilesAfterInstall();
+        } catch (EProgramLauncherFailed&) {
+            Raised = true;
+        }
+        EXPECT_EQ(Heard, 1);
+        EXPECT_EQ(Raised, R.Tried);
+    }
+}
+
+namespace {
+
+// A net location that serves "filelist.lst" from memory.
+class TListLocation : public TNetInstallLocation {
+    KIT_CLASS(TListLocation, TNetInstallLocation)
+public:
+    using TNetInstallLocation::TNetInstallLocation;
+    void DownloadFile(const String& RemoteName, const String& LocalFileName) override {
+        Requests.push_back(RemoteName);
+        LocalName = LocalFileName;
+        Write(LocalFileName, Content);
+    }
+    static std::string Content;
+    static std::vector<String> Requests;
+    static String LocalName;
+};
+std::string TListLocation::Content;
+std::vector<String> TListLocation::Requests;
+String TListLocation::LocalName;
+KIT_REGISTER_CLASS(TListLocation) {}
+
+std::string Int32(int32_t V) { return std::string(reinterpret_cast<const char*>(&V), 4); }
+
+std::string ListRecord(int32_t Size, double Date, const std::string& Name, const std::string& Version) {
+    std::string R(80, '\0');
+    std::memcpy(&R[0], &Size, 4);
+    std::memcpy(&R[8], &Date, 8);
+    std::memcpy(&R[16], Name.data(), std::min<size_t>(Name.size(), 40));
+    std::memcpy(&R[56], Version.data(), std::min<size_t>(Version.size(), 24));
+    return R;
+}
+
+}  // namespace
+
+TEST(FileList, RecordsAndShortLists) {
+    const std::string Two = Int32(2) + ListRecord(11, 40000.5, "Alpha", "1.0") +
+                            ListRecord(-1, 1.25, std::string(40, 'N'), std::string(24, 'v'));
+    const std::vector<TFileListEntry> E = ParseFileList(reinterpret_cast<const uint8_t*>(Two.data()), Two.size());
+    ASSERT_EQ(E.size(), 2u);
+    EXPECT_EQ(E[0].Size, 11);
+    EXPECT_EQ(E[0].Date, 40000.5);
+    EXPECT_EQ(E[0].Name, "Alpha");
+    EXPECT_EQ(E[0].Version, "1.0");
+    EXPECT_EQ(E[1].Size, -1);
+    EXPECT_EQ(E[1].Name, std::string(40, 'N'));      // no terminator: all 40
+    EXPECT_EQ(E[1].Version, std::string(20, 'v'));   // at most 20
+    const struct { std::string Data; bool Short; size_t Count; } Rows[] = {
+        {"", true, 0},
+        {"\x01\x00\x00", true, 0},
+        {Int32(0), false, 0},
+        {Int32(-3) + "x", false, 0},
+        {Int32(3) + Two.substr(4), true, 0},
+        {Two.substr(0, Two.size() - 1), true, 0},
+        {Int32(0x7fffffff) + Two.substr(4), true, 0},
+        {Two + "trailing", false, 2},
+    };
+    for (const auto& R : Rows) {
+        const auto* P = reinterpret_cast<const uint8_t*>(R.Data.data());
+        if (R.Short) {
+            EXPECT_THROW(ParseFileList(P, R.Data.size()), EFileListTruncated) << R.Data.size();
+        } else {
+            EXPECT_EQ(ParseFileList(P, R.Data.size()).size(), R.Count) << R.Data.size();
+        }
+    }
+}
+
+TEST_F(RunTest, RemoteFileListGivesTheFilesTheirInformation) {
+    CommandLine = "setup.exe " + Source();
+    Load("    DistributeType = dtWeb\n    NetLocation = Web\n",
+         "  object Web: TListLocation\n    LoginInformation.Hostname = 'www.example.test'\n  end\n"
+         "  object Alpha: TInstallFile\n    Container = Install1\n    FileName = 'alpha.txt'\n  end\n"
+         "  object Beta: TInstallFile\n    Container = Install1\n    FileName = 'beta.txt'\n  end\n");
+    auto* Listener = New<TRunListener>(Form);
+    Listener->SetContainer(Install());
+    auto* Beta = dynamic_cast<TCustomInstallFile*>(Form->FindComponent("Beta"));
+    const int32_t BetaSize = Beta->GetSize();
+
+    // a list shorter than its count: the run's message, no temporary file
+    const struct { std::string Content; } Short[] = {
+        {Int32(2) + ListRecord(5, 1.0, "ALPHA", "2.0")}, {"\x02"}, {""}};
+    for (const auto& S : Short) {
+        TListLocation::Content = S.Content;
+        TListLocation::Requests.clear();
+        Listener->Codes.clear();
+        const String Message = MessageOf<IEInstall>([&] { Install()->ReadInfoFromArchive(); });
+        EXPECT_EQ(Message, "Cannot read the remote list of files: " + TListLocation::LocalName);
+        EXPECT_EQ(TListLocation::Requests, std::vector<String>{"filelist.lst"});
+        EXPECT_FALSE(FileExists(TListLocation::LocalName));
+        EXPECT_EQ(Form->GetCursor(), crDefault);
+        // the status text was ended, and the information is not counted as read
+        EXPECT_EQ(Listener->Codes,
+                  (std::vector<int>{scBeforeReadArchiveInfo, scMessage, scMessageEnd}));
+    }
+
+    TListLocation::Content = Int32(2) + ListRecord(5, 40000.25, "ALPHA", "12345678901234567890XYZ") +
+                             ListRecord(9, 2.0, "Nobody", "1");
+    TListLocation::Requests.clear();
+    Install()->ReadInfoFromArchive();
+    auto* Alpha = dynamic_cast<TCustomInstallFile*>(Form->FindComponent("Alpha"));
+    EXPECT_EQ(Alpha->GetSize(), 5);
+    EXPECT_EQ(Alpha->GetDate(), 40000.25);
+    EXPECT_EQ(Alpha->GetVersion(), "12345678901234567890");
+    EXPECT_EQ(Beta->GetSize(), BetaSize);   // no record of its name
+    EXPECT_FALSE(FileExists(TListLocation::LocalName));
+    EXPECT_EQ(Listener->Codes.back(), scAfterReadArchiveInfo);
+    // once per program
+    Install()->ReadInfoFromArchive();
+    EXPECT_EQ(TListLocation::Requests.size(), 1u);
+}
+
+namespace {
+
+// An install whose program folder is a folder of the test: the loader's
+// temporary copy, with the files the loader put beside it.
+class TCopyInstall : public TInstall {
+    KIT_CLASS(TCopyInstall, TInstall)
+public:
+    using TInstall::TInstall;
+    String GetProgramDir() const override { return CopyDir; }
+    static String CopyDir;
+};
+String TCopyInstall::CopyDir;
+KIT_REGISTER_CLASS(TCopyInstall) {}
+
+}  // namespace
+
+TEST_F(RunTest, CancelRemovesTheLoadersCopyWhenAskedTo) {
+    const struct { bool SubFolder; bool FolderGoes; } Rows[] = {{false, true}, {true, false}};
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(R.SubFolder);
+        Renew();
+        TCopyInstall::CopyDir = Base + "\\Copy";
+        CreateDirectoryA(TCopyInstall::CopyDir.c_str(), nullptr);
+        Write(TCopyInstall::CopyDir + "\\License.rtf", "{\\rtf1 licence}");
+        Write(TCopyInstall::CopyDir + "\\setup.1", "archive");
+        if (R.SubFolder) CreateDirectoryA((TCopyInstall::CopyDir + "\\Sub").c_str(), nullptr);
+        CommandLine = "setup.exe " + Source() + " -c";
+        ReadRootComponent(Form, "object EngineTestForm: TForm\n" + SpecifierObjects() +
+                                    "  object Install1: TCopyInstall\n  end\nend\n");
+        TInstall* I = Install();
+        ASSERT_NE(I, nullptr);
+        auto* L = New<TRunListener>(Form);
+        L->SetContainer(I);
+        L->React = [&](int Code) {
+            if (Code == scBeforeInstall) CancelInsideAWindow(L);
+        };
+        Run();
+        EXPECT_EQ(L->Ends(), (std::vector<int>{scBadInstall, scAfterBadInstall}));
+        EXPECT_TRUE(OwnRecords().empty());
+        EXPECT_FALSE(FileExists(TCopyInstall::CopyDir + "\\License.rtf"));
+        EXPECT_FALSE(FileExists(TCopyInstall::CopyDir + "\\setup.1"));
+        EXPECT_EQ(GetFileAttributesA(TCopyInstall::CopyDir.c_str()) == INVALID_FILE_ATTRIBUTES, R.FolderGoes);
+        // the batch file that removes the rest when the program has ended;
+        // the name reserved for it is not left behind
+        ASSERT_TRUE(I->FCleanupBatchPending);
+        const String Batch = I->FCleanupBatchFile;
+        EXPECT_TRUE(SameText(ExtractFileExt(Batch), ".bat")) << Batch;
+        EXPECT_FALSE(FileExists(ChangeFileExt(Batch, ".tmp")));
+        const std::string Expected = "ERASE " + Application->GetExeName() + "\r\nDELTREE /Y " + TCopyInstall::CopyDir +
+                                     "\r\nERASE " + ChangeFileExt(Batch, ".PIF") + "\r\nERASE " + Batch + "\r\n";
+        EXPECT_EQ(Bytes(Batch), Expected);
+        // it would erase this test program: it is not started here
+        I->FCleanupBatchPending = false;
+        DeleteFileA(Batch.c_str());
+        RemoveTree(TCopyInstall::CopyDir);
+        DropQuit();
+    }
+}
