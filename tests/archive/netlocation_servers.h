@@ -21,7 +21,8 @@
 namespace loopback {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto ServerLifetime = std::chrono::seconds(60);
+// A test whose servers must outlive a long run may raise it before making them.
+inline std::chrono::seconds ServerLifetime{60};
 
 inline void StartWinsock() {
     static bool Started = false;
@@ -45,11 +46,13 @@ inline int NextSeq() {
     return Seq++;
 }
 
-// Binds a listening socket to Port on a fresh loopback address.
-inline SOCKET ListenOnLoopback(unsigned short Port, std::string& Host) {
+// Binds a listening socket to Port on a fresh loopback address, or on the
+// loopback address Fixed when one is given.
+inline SOCKET ListenOnLoopback(unsigned short Port, std::string& Host, const std::string& Fixed = "") {
     StartWinsock();
-    for (int Try = 0; Try < 50; ++Try) {
-        Host = LoopbackAddress(NextSeq());
+    if (!Fixed.empty() && Fixed.rfind("127.", 0) != 0) return INVALID_SOCKET;
+    for (int Try = 0; Try < (Fixed.empty() ? 50 : 1); ++Try) {
+        Host = Fixed.empty() ? LoopbackAddress(NextSeq()) : Fixed;
         SOCKET S = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in A{};
         A.sin_family = AF_INET;
@@ -105,8 +108,8 @@ public:
     bool Listening() const { return FListen != INVALID_SOCKET; }
 
 protected:
-    explicit TServer(unsigned short Port) {
-        FListen = ListenOnLoopback(Port, FHost);
+    explicit TServer(unsigned short Port, const std::string& Fixed = "") {
+        FListen = ListenOnLoopback(Port, FHost, Fixed);
     }
     void Start() {
         if (!Listening()) return;
@@ -153,7 +156,8 @@ struct THttpReply {
 
 class THttpServer : public TServer {
 public:
-    THttpServer() : TServer(80) { Start(); }
+    // On a fresh loopback address, or on the loopback address Host.
+    explicit THttpServer(const std::string& Host = "") : TServer(80, Host) { Start(); }
     ~THttpServer() override { Stop(); }
     void Reply(const std::string& Path, THttpReply R) {
         std::lock_guard<std::mutex> G(FLock);
@@ -224,7 +228,7 @@ struct TFtpFile {
 
 class TFtpServer : public TServer {
 public:
-    TFtpServer() : TServer(21) { Start(); }
+    explicit TFtpServer(const std::string& Host = "") : TServer(21, Host) { Start(); }
     ~TFtpServer() override { Stop(); }
     // A folder the client may change to ("/", "files/setup", ...).
     void Folder(const std::string& Dir) {
