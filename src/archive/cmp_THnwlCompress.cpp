@@ -619,6 +619,14 @@ void THnwlCompress::InflateEntry() {
     }
 }
 
+String THnwlCompress::TargetName(const String& Name, const String& Entry, const String& Archive, bool WholeName) {
+    String File;
+    if (!EntryFileName(Name, File) || (WholeName && Name.find_first_of("\\/:") != String::npos))
+        throw EHnwlCompress("Cannot extract the file <%s> of the archive <%s>: <%s> is not the name of a file",
+                            {Entry, Archive, Name});
+    return File;
+}
+
 void THnwlCompress::Extract() {
     FAbort = false;
     FLastOperation = loExtracting;
@@ -647,11 +655,12 @@ void THnwlCompress::Extract() {
                 throw EHnwlCompress("The file <%s> was not found in the archive <%s>", {Entry, FCompressedFile});
             FCurrentHeader = FHeaders->GetFileHeaders(Index);
             FCurrentHeader->ToFileStats(FStats);
-            if (Trim(TargetFileName).empty()) TargetFileName = ExtractFileName(FCurrentHeader->FileName());
+            if (Trim(TargetFileName).empty())
+                TargetFileName = TargetName(FCurrentHeader->FileName(), Entry, FCompressedFile);
             FireStatus(OnBeforeExtracting);
 
             auto FormTarget = [&] {
-                TargetFileName = ExtractFileName(TargetFileName);
+                TargetFileName = TargetName(TargetFileName, Entry, FCompressedFile);
                 return WithBackslash(FExtractDirectory) + TargetFileName;
             };
             String Target = FormTarget();

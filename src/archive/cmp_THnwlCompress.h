@@ -153,6 +153,14 @@ public:
     // Called when a write of extracted or copied data came up short.
     virtual void DoFullDisk();
 
+    // The file name under which the entry Entry of the archive Archive is
+    // written when it is to be called Name: its part after the last '\\',
+    // '/' or ':' without trailing dots and blanks. A name that leaves no file
+    // inside the folder (empty, "." or "..", a device name such as "CON" or
+    // "NUL.txt") raises EHnwlCompress naming the entry; with WholeName, so
+    // does a Name that holds a separator or a drive at all.
+    static String TargetName(const String& Name, const String& Entry, const String& Archive, bool WholeName = false);
+
 private:
     enum TLastOperation { loNone, loAdding, loExtracting };
 

@@ -18,16 +18,6 @@ void SetShortText(uint8_t* Field, int32_t Capacity, const std::string& Text) {
     std::memcpy(Field + 1, Text.data(), Len);
 }
 
-void EncodePrefix(uint8_t* Out, int32_t Count, bool Spanned) {
-    std::memcpy(Out, &Count, 4);
-    Out[4] = Spanned ? 1 : 0;
-}
-
-void DecodePrefix(const uint8_t* In, int32_t& Count, bool& Spanned) {
-    std::memcpy(&Count, In, 4);
-    Spanned = In[4] != 0;
-}
-
 int64_t PercentValue(int64_t Value, int64_t Total) {
     if (Total == 0) return 0;
     long double Q = static_cast<long double>(Value) / static_cast<long double>(Total) * 100.0L;
@@ -51,6 +41,13 @@ bool SameTextAscii(const std::string& A, const std::string& B) {
     for (size_t i = 0; i < A.size(); ++i)
         if (UpperAscii(A[i]) != UpperAscii(B[i])) return false;
     return true;
+}
+
+bool EntryFileName(const std::string& Name, std::string& FileName) {
+    std::string Out(Name.size() + 1, '\0');
+    const bool Ok = EntryFileName(Name.data(), Name.size(), Out.data());
+    FileName.assign(Out.c_str());
+    return Ok;
 }
 
 std::string VolumeName(const std::string& Name, int32_t N) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace ArchiveLayout {
@@ -71,8 +72,14 @@ inline void SetHeaderFileName(TFileHeaderRec& H, const std::string& S) { SetShor
 inline void SetHeaderVersion(TFileHeaderRec& H, const std::string& S) { SetShortText(H.Version, MaxVersionLength, S); }
 
 // The 5-byte archive prefix.
-void EncodePrefix(uint8_t* Out, int32_t Count, bool Spanned);
-void DecodePrefix(const uint8_t* In, int32_t& Count, bool& Spanned);
+inline void EncodePrefix(uint8_t* Out, int32_t Count, bool Spanned) {
+    std::memcpy(Out, &Count, 4);
+    Out[4] = Spanned ? 1 : 0;
+}
+inline void DecodePrefix(const uint8_t* In, int32_t& Count, bool& Spanned) {
+    std::memcpy(&Count, In, 4);
+    Spanned = In[4] != 0;
+}
 
 // Percentage rule of every percent and ratio field: Value / Total * 100 in
 // extended precision, rounded to the nearest integer with halves going to
@@ -87,6 +94,19 @@ std::string FirstItem(const std::string& Entry);
 
 // Equality of two texts regardless of the case of the letters A to Z only.
 bool SameTextAscii(const std::string& A, const std::string& B);
+
+// The file name under which an entry named Name is written into a folder:
+// only the part after the last '\\', '/' or ':' (Windows separates at all
+// three), without the trailing dots and blanks that Windows drops from a
+// file name. False, with FileName empty, when that leaves no name of a file
+// inside the folder: nothing, "." or "..", a control character, or the name
+// of a device ("CON", "NUL.txt", "com1.log", ...), which opens the device
+// instead of a file.
+bool EntryFileName(const std::string& Name, std::string& FileName);
+// The same over Length characters of Name; FileName receives at most
+// Length characters and a terminating zero (so Length + 1 bytes). In
+// uEntryName.cpp, which uses no standard-library strings.
+bool EntryFileName(const char* Name, size_t Length, char* FileName);
 
 // Name of volume N of a set: the extension of Name replaced by "." and N in
 // decimal (a name without extension gets the suffix appended).

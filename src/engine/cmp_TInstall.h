@@ -16,27 +16,12 @@
 #include "cmp_TInstallInformation.h"
 #include "cmp_TPathSpecifier.h"
 #include "cmp_TTranslator.h"
+#include "uSelfExtractLayout.h"
 
 class TCustomForm;
 class TPicture;
 class TTranslator;
 class TCustomInstall;
-
-// The record that stands 56 bytes long, 96 bytes before the end of a built
-// "setup.exe": where "setup.1" and "files.1" lie in it (offsets of the
-// first and the last byte, little-endian). A plain "setup.exe" carries the
-// "NOTSELFEXTRACT" signature and zero offsets.
-#pragma pack(push, 1)
-struct TSelfExtractInfo {
-    char Signature[16];   // a length byte of 14, the 14 characters, a zero byte
-    int32_t SetupStart;
-    int32_t SetupEnd;
-    int32_t FilesStart;
-    int32_t FilesEnd;
-    uint8_t Reserved[24];
-};
-#pragma pack(pop)
-static_assert(sizeof(TSelfExtractInfo) == 56, "the self-extract record is 56 bytes");
 
 // Finds the kit's folder for the build: the first folder of the development
 // environment's library search path that holds the marker file.

@@ -65,6 +65,10 @@ void TCustomInstallFile::InstallObjects() {
         return;
     }
     if (Trim(GetDestination()).empty()) throw IECustomInstallFile(SBlankDestination, {GetName()});
+    // The file goes into its folder under a file name, never along a path
+    // out of it: nothing below (the overwrite decision, the replacement,
+    // the registrations) may act on a name that the extraction would refuse.
+    if (!Trim(FDestName).empty()) THnwlCompress::TargetName(FDestName, SourcePath(), GetArchivePath(), true);
 
     FCopyFile = false;
     // A file that is not there yet is always copied (the asking rule still

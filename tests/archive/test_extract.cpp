@@ -398,3 +398,96 @@ TEST_F(ExtractTest, ReplacingUnderAlwaysAndAskAndMakingFolders) {
               "Cannot create the file " + Path("plain\\sub\\a.txt"));
     EXPECT_EQ(ReadBytes(Path("plain")), Old);
 }
+
+// Names that would lead out of the extraction folder, or to no file at all:
+// only the part after the last '\', '/' or ':' is used (without the trailing
+// dots and blanks that Windows drops); what leaves no file name, or names a
+// device, is refused before anything is written. The stored name is tried,
+// and the same name given as TargetFileName for a harmless entry.
+TEST_F(ExtractTest, HostileEntryNamesStayInsideTheFolderOrAreRefused) {
+    const std::string Long(96, 'n');
+    std::string Climb;   // 100 characters
+    for (int I = 0; I < 33; ++I) Climb += "../";
+    Climb += "E";
+    const struct { std::string Name; std::string File; } Rows[] = {
+        {"../../E.exe", "E.exe"},                    // forward slashes
+        {"..\\..\\E.exe", "E.exe"},
+        {"sub/..\\up/../E.exe", "E.exe"},            // mixed
+        {"/E.exe", "E.exe"},
+        {"C:E.exe", "E.exe"},                        // drive-relative
+        {"C:\\E.exe", "E.exe"},
+        {"\\\\server\\share\\E.exe", "E.exe"},       // UNC
+        {"//server/share/E.exe", "E.exe"},
+        {"\\\\?\\C:\\E.exe", "E.exe"},
+        {"E.exe. . ", "E.exe"},                      // trailing dots and blanks
+        {"COM0.txt", "COM0.txt"},                    // no device
+        {"CONSOLE.txt", "CONSOLE.txt"},
+        {Long + ".txt", Long + ".txt"},              // 100 characters
+        {Climb, "E"},
+        {"..", ""},
+        {".", ""},
+        {"...", ""},
+        {". .", ""},
+        {"sub/..", ""},
+        {"sub\\", ""},
+        {"sub/", ""},
+        {"C:", ""},
+        {"C:..", ""},
+        {"\\\\server\\share\\", ""},
+        {"CON", ""},                                 // devices, with any extension
+        {"con.txt", ""},
+        {"NUL.txt", ""},
+        {"aux .log", ""},
+        {"COM1", ""},
+        {"lpt9.txt", ""},
+        {"CONOUT$", ""},
+        {"dir/PRN.x.y", ""},
+        {"a\x01" "b.txt", ""},                       // no file name holds a control character
+    };
+    const std::string Arc = Path("files.1");
+    const Bytes Data = Sample(3000, 7);
+    const std::string Source = MakeArchive(Arc, {{"a.txt", Data}})[0];
+    const Bytes Good = ReadBytes(Arc);
+    const std::string Out = Path("out");
+    char Cwd[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, Cwd);
+    // Every place outside the folder that the hostile names point at.
+    const std::vector<std::string> Outside = {Path("E.exe"), Dir + "\\..\\E.exe", Path("src\\E.exe"),
+                                              std::string(Cwd) + "\\E.exe", "C:\\E.exe", Dir + "\\..\\..\\E.exe"};
+    for (const auto& R : Rows) {
+        ASSERT_LE(R.Name.size(), 100u) << R.Name;
+        Bytes Hostile = Good;
+        Hostile[5 + 24] = uint8_t(R.Name.size());
+        std::memset(Hostile.data() + 5 + 25, 0, 100);
+        std::memcpy(Hostile.data() + 5 + 25, R.Name.data(), R.Name.size());
+        for (bool AsTarget : {false, true}) {
+            const std::string Entry = AsTarget ? Source : R.Name;
+            WriteBytes(Arc, AsTarget ? Good : Hostile);
+            C->Free();   // the headers are read anew
+            C = New<THnwlCompress>(nullptr);
+            C->SetCompressedFile(Arc);
+            RemoveTree(Out);
+            if (AsTarget) C->TargetFileName = R.Name;
+            const std::string What = R.Name + (AsTarget ? " as TargetFileName" : " as stored name");
+            const std::string Error = MessageOf([&] { Extract({Entry}, Out); });
+            if (R.File.empty()) {
+                EXPECT_EQ(Error, "Cannot extract the file <" + Entry + "> of the archive <" + Arc + ">: <" + R.Name +
+                                     "> is not the name of a file")
+                    << What;
+                EXPECT_FALSE(Exists(Out)) << What;
+            } else {
+                EXPECT_EQ(Error, "") << What;
+                EXPECT_EQ(ReadBytes(Out + "\\" + R.File), Data) << What;
+                WIN32_FIND_DATAA F;
+                int Count = 0;
+                HANDLE H = FindFirstFileA((Out + "\\*").c_str(), &F);
+                for (bool More = H != INVALID_HANDLE_VALUE; More; More = FindNextFileA(H, &F))
+                    Count += std::string(F.cFileName) != "." && std::string(F.cFileName) != "..";
+                if (H != INVALID_HANDLE_VALUE) FindClose(H);
+                EXPECT_EQ(Count, 1) << What;
+            }
+            for (const std::string& P : Outside) EXPECT_FALSE(Exists(P)) << What << ": " << P;
+            EXPECT_EQ(C->TargetFileName, "") << What;
+        }
+    }
+}

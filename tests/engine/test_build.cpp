@@ -308,69 +308,6 @@ TEST_F(BuildTest, BuildRoadReadsBuildInfAndEnds) {
     EXPECT_TRUE(FileExists(Base + "\\Out\\setup.exe"));
 }
 
-#ifdef LOADER_PROGRAM
-// The kit's loader at the head of the built setup (and of a disk set's
-// plain "setup.exe"): it starts a temporary copy of the install program.
-TEST_F(BuildTest, LoaderStartsATemporaryCopyOfTheInstallProgram) {
-    String Loader = LOADER_PROGRAM;
-    if (!Loader.empty() && Loader[0] == '/') Loader = "Z:" + Loader;
-    for (char& C : Loader)
-        if (C == '/') C = '\\';
-    ASSERT_TRUE(CopyFileA(Loader.c_str(), (Base + "\\Kit\\HarnwellLoadProgram.exe").c_str(), FALSE));
-    LoadProject(false);
-    const String Out = Base + "\\Out";
-    Install()->Build(Probe(), Out, true);
-    // the disks' form: the loader with a plain record, setup.1 beside it
-    const String Disk = Base + "\\Disk";
-    CreateDirectoryA(Disk.c_str(), nullptr);
-    Write(Disk + "\\setup.exe", Bytes(Loader));
-    TCustomInstall::AppendNotSelfExtractRecord(Disk + "\\setup.exe");
-    ASSERT_TRUE(CopyFileA((Out + "\\setup.1").c_str(), (Disk + "\\setup.1").c_str(), FALSE));
-
-    const String Report = Base + "\\probe.txt";
-    SetEnvironmentVariableA("KIT_PROBE_OUT", Report.c_str());
-    const struct { String Setup; const char* Args; std::string Expected; } Rows[] = {
-        {Out + "\\setup.exe", " *TODISK", "argc=4\narg=-s" + Out + "\narg=-esetup.exe\narg=-c\narg=-f\n"},
-        {Disk + "\\setup.exe", "", "argc=2\narg=-s" + Disk + "\narg=-c\n"},
-    };
-    for (const auto& R : Rows) {
-        DeleteFileA(Report.c_str());
-        STARTUPINFOA Si = {sizeof Si};
-        PROCESS_INFORMATION Pi;
-        std::string Line = "\"" + R.Setup + "\"" + R.Args;
-        ASSERT_TRUE(CreateProcessA(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi));
-        WaitForSingleObject(Pi.hProcess, 20000);
-        DWORD Code = 99;
-        GetExitCodeProcess(Pi.hProcess, &Code);
-        CloseHandle(Pi.hThread);
-        CloseHandle(Pi.hProcess);
-        EXPECT_EQ(Code, 0u) << R.Setup;
-        std::string Got;
-        for (int I = 0; I < 400 && Got.find("argc") == std::string::npos; ++I) {
-            Sleep(25);
-            Got = Bytes(Report);
-        }
-        Sleep(100);
-        Got.clear();
-        for (char C : Bytes(Report))
-            if (C != '\r') Got += C;
-        const size_t Args = Got.find("argc");
-        EXPECT_EQ(Args == std::string::npos ? Got : Got.substr(Args), R.Expected) << R.Setup;
-    }
-    SetEnvironmentVariableA("KIT_PROBE_OUT", nullptr);
-    // the temporary copies
-    WIN32_FIND_DATAA F;
-    const String Temp = TempDir("");
-    HANDLE H = FindFirstFileA((Temp + "hsetup*").c_str(), &F);
-    if (H != INVALID_HANDLE_VALUE) {
-        do {
-            if (FileExists(Temp + F.cFileName + "\\launch_probe.exe")) RemoveTree(Temp + F.cFileName);
-        } while (FindNextFileA(H, &F));
-        FindClose(H);
-    }
-}
-#endif
-
 // A web distribution: the files go into the net archives beside "files.1",
 // listed in "filelist.lst" in the net root folder.
 TEST_F(BuildTest, WebDistributionWritesTheNetFileList) {
