@@ -11,9 +11,10 @@
 #    answers it, and checks that the program ends by itself without
 #    installing.
 # 3. Runs it again with the stand-in client library CALWIN32.DLL beside it:
-#    the install component takes over and starts the install; prints the
-#    message the program gives there, answers it, saves a screenshot of the
-#    main form, and closes the program.
+#    the install component takes over and starts the install, which fails
+#    on the archive that is not built yet: saves a screenshot of the
+#    failed-install page, presses Finish, prints the message the program
+#    gives, answers it, and checks that the program ends by itself.
 # 4. Builds the distributables (Install.exe -b): BUILD.INF beside the program
 #    names the project's build folder Z:\ADMIN\quillon\build, and the kit
 #    folder Z:\kit (marker H32V52.TXT and the loader) is put on the library
@@ -31,7 +32,7 @@ PREFIX="${WINEPREFIX:-$BUILD/wineprefix}"
 DEMO="$BUILD/demo"
 Z="$DEMO/drive-z"
 TITLE="Installation of Tovak Quillon for NetWare"
-SHOT="$DEMO/mainform.png"
+SHOT="$DEMO/failed-install.png"
 
 LOADER="$BUILD/tools/HarnwellLoadProgram.exe"
 for f in "$BUILD/src/project/Install.exe" "$BUILD/tools/CALWIN32.DLL" "$BUILD/tools/windriver/windriver.exe" "$LOADER"; do
@@ -121,18 +122,21 @@ step "Setup program with the stand-in CALWIN32.DLL beside it"
 cp "$BUILD/tools/CALWIN32.DLL" "$Z/setup/"
 "$RUN" 'Z:\setup\Install.exe' '-sZ:\setup' & PID=$!
 if driver wait Warning 3000 >/dev/null 2>&1; then echo "demo: the Novell warning appeared" >&2; exit 1; fi
+# The distributables are not built yet: the run fails on the missing archive,
+# with the failed-install page and then the message.
+driver wait "Setup incomplete" 30000 >/dev/null || { echo "demo: no failed-install page appeared" >&2; exit 1; }
+sleep 1
+"$SRC/tools/windriver/screenshot.sh" "$SHOT" "$BUILD"
+echo "No warning: the install starts; without files.1 it shows the failed-install page ($SHOT). Pressing Finish."
+driver click "Setup incomplete" Finish
 driver wait "$TITLE" 30000 >/dev/null || { echo "demo: the install gave no message" >&2; exit 1; }
-echo "No warning: the install starts, and the program says (box \"$TITLE\"):"
+echo "The program says (box \"$TITLE\"):"
 box_text "$TITLE"
 echo "Answering OK."
 driver click "$TITLE" OK
-sleep 1
-"$SRC/tools/windriver/screenshot.sh" "$SHOT" "$BUILD"
-echo "Screenshot of the main form: $SHOT"
-driver close class:TmainForm
-ended 20 || { echo "demo: the program did not end when its main form was closed" >&2; exit 1; }
+ended 20 || { echo "demo: the program did not end after the failed install" >&2; exit 1; }
 [ "$RC" = 0 ] || { echo "demo: the program ended with status $RC" >&2; exit 1; }
-echo "Main form closed; the program ended (status 0)."
+echo "The program ended by itself (status 0)."
 
 # --- 4. the distributables ------------------------------------------------
 step "Building the distributables (Install.exe -b)"

@@ -3,6 +3,7 @@
 // failed ActiveX registrations, the fixed passes over the other install
 // objects, and then the restart of Windows or the successful end.
 #include <windows.h>
+#include <cstring>
 #include <vector>
 #include "Dialogs.h"
 #include "Forms.h"
@@ -22,6 +23,8 @@ const char* const SNoLoaderPath =
     "then you need to add two command line parameters. In Run | Parameters | \"Run Parameters\", type in: -d "
     "\"-sBUILDPATH\" where BUILDPATH is the path into which you built the distributables. Example: -d \"-sC:\\My "
     "Build\".";
+
+const char* const SShortFileList = "Cannot read the remote list of files: %s";
 
 // The passes after the install's own objects, in their fixed order.
 const struct {
@@ -58,33 +61,6 @@ bool EnableShutdownPrivilege() {
     CloseHandle(Token);
     return Done;
 }
-
-// The main form shows the hourglass, and the status text is
-// posted, until the reading of the archive information ends.
-struct TReadingIndicator {
-    TReadingIndicator(TCustomInstall* AInstall, TCustomForm* AForm) : Install(AInstall), Form(AForm) {
-        if (Form) {
-            Saved = Form->GetCursor();
-            Form->SetCursor(crHourGlass);
-        }
-        Install->PostStatusMessage("Reading file information...");
-        Posted = true;
-    }
-    ~TReadingIndicator() {
-        if (Posted) {
-            try {
-                Install->EndStatusMessage();
-            } catch (...) {
-                // a helper that fails on the end code leaves the cursor to restore
-            }
-        }
-        if (Form) Form->SetCursor(Saved);
-    }
-    TCustomInstall* Install;
-    TCustomForm* Form;
-    TCursor Saved = crDefault;
-    bool Posted = false;
-};
 
 }  // namespace
 
@@ -164,11 +140,29 @@ void TCustomInstall::ReadInfoFromArchive() {
     if (FArchiveInfoRead) return;
     if (OnBeforeReadArchiveInfo) OnBeforeReadArchiveInfo(this);
     Broadcast(this, scBeforeReadArchiveInfo, nullptr);
-    {
-        TReadingIndicator Indicator(this, FMainForm);
-        inherited::ReadInfoFromArchive();
-        if (FDistributeType != dtTraditional) ReadRemoteFileList();
+    // The main form shows the hourglass, and the status text stands, until
+    // the reading ends, also when it fails.
+    const TCursor SavedCursor = FMainForm ? FMainForm->GetCursor() : crDefault;
+    if (FMainForm) FMainForm->SetCursor(crHourGlass);
+    try {
+        PostStatusMessage("Reading file information...");
+        try {
+            inherited::ReadInfoFromArchive();
+            if (FDistributeType != dtTraditional) ReadRemoteFileList();
+        } catch (...) {
+            try {
+                EndStatusMessage();
+            } catch (...) {
+                // the failure of the reading is the one reported
+            }
+            throw;
+        }
+        EndStatusMessage();
+    } catch (...) {
+        if (FMainForm) FMainForm->SetCursor(SavedCursor);
+        throw;
     }
+    if (FMainForm) FMainForm->SetCursor(SavedCursor);
     FArchiveInfoRead = true;
     if (OnAfterReadArchiveInfo) OnAfterReadArchiveInfo(this);
     Broadcast(this, scAfterReadArchiveInfo, nullptr);
@@ -182,19 +176,25 @@ void TCustomInstall::ReadRemoteFileList() {
     const String ListFile = CreateTempFileName(true);
     try {
         Location->DownloadFile("filelist.lst", ListFile);
-        std::vector<uint8_t> Data;
+        // Only the bytes that the count asks for are read, and only when the
+        // file holds them: a damaged count takes no memory.
+        std::vector<uint8_t> Data(4);
         {
             TFileStream Stream(ListFile, fmOpenRead | fmShareDenyNone);
-            Data.resize(static_cast<size_t>(Stream.GetSize()));
-            if (!Data.empty() && Stream.Read(Data.data(), static_cast<int32_t>(Data.size())) !=
-                                     static_cast<int32_t>(Data.size()))
-                throw IEInstall("Cannot read the remote list of files: %s", {ListFile});
+            if (Stream.Read(Data.data(), 4) != 4) throw IEInstall(SShortFileList, {ListFile});
+            int32_t Count = 0;
+            std::memcpy(&Count, Data.data(), 4);
+            const int64_t Needed = 4 + int64_t(Count > 0 ? Count : 0) * int64_t(FileListRecordSize);
+            if (Needed > Stream.GetSize() || Needed > INT32_MAX) throw IEInstall(SShortFileList, {ListFile});
+            Data.resize(static_cast<size_t>(Needed));
+            const int32_t Rest = static_cast<int32_t>(Needed - 4);
+            if (Rest > 0 && Stream.Read(Data.data() + 4, Rest) != Rest) throw IEInstall(SShortFileList, {ListFile});
         }
         std::vector<TFileListEntry> Entries;
         try {
             Entries = ParseFileList(Data.data(), Data.size());
         } catch (EFileListTruncated&) {
-            throw IEInstall("Cannot read the remote list of files: %s", {ListFile});
+            throw IEInstall(SShortFileList, {ListFile});
         }
         for (const TFileListEntry& Entry : Entries) {
             for (int I = 0; InstallFileList && I < InstallFileList->GetCount(); ++I) {

@@ -142,6 +142,7 @@ struct RunTest : InstallOnForm {
     void TearDown() override {
         InstallOnForm::TearDown();
         RestartCalls = SavedCalls;
+        if (SharedCompressor) SharedCompressor->SetOffset(0);
         RemoveOwnRecords();
         OwnRunOnceCommands(true);
         InstallRegKey.clear();
@@ -313,7 +314,10 @@ TEST_F(RunTest, ShellLinkPassesPostTheirTextOnceEachAndTheArchiveIsReadOnce) {
     auto* MoreLinks = New<TPassObject>(Form, 8000);
     MoreLinks->SetName("MoreLinks");
     MoreLinks->SetContainer(Install());
+    std::vector<bool> AfterInstallObjects;
+    Install()->OnAfterInstallObjects = [&](TObject*, bool WasAborted) { AfterInstallObjects.push_back(WasAborted); };
     Run();
+    EXPECT_EQ(AfterInstallObjects, std::vector<bool>{false});
     EXPECT_EQ(Listener->Texts,
               (std::vector<String>{"Reading file information...", "Installing shell links...", "Installing shell links..."}));
     std::vector<int> Messages;
@@ -324,10 +328,102 @@ TEST_F(RunTest, ShellLinkPassesPostTheirTextOnceEachAndTheArchiveIsReadOnce) {
     }
     EXPECT_EQ(Messages, (std::vector<int>{scMessage, scMessageEnd, scMessage, scMessageEnd, scMessage, scMessageEnd}));
     EXPECT_EQ(ArchiveReads, 1);
+    // the run's own announcements, in the order of its steps
+    std::vector<int> Steps;
+    for (int C : Listener->Codes)
+        if (C == scBeforeReadArchiveInfo || C == scAfterReadArchiveInfo || C == scInitialized ||
+            C == scBeforeInstall || C == scGoodInstall || C == scAfterGoodInstall)
+            Steps.push_back(C);
+    EXPECT_EQ(Steps, (std::vector<int>{scBeforeReadArchiveInfo, scAfterReadArchiveInfo, scInitialized, scBeforeInstall,
+                                       scGoodInstall, scAfterGoodInstall}));
     EXPECT_EQ(Folders->Processed, 1);
     EXPECT_EQ(Links->Processed, 1);
     EXPECT_EQ(MoreLinks->Processed, 1);
     EXPECT_EQ(Listener->Ends(), (std::vector<int>{scGoodInstall, scAfterGoodInstall}));
+    EXPECT_TRUE(Launched());
+}
+
+namespace {
+
+// A file whose server registration fails as often as a test says.
+class TFlakyServer : public TInstallFile {
+    KIT_CLASS(TFlakyServer, TInstallFile)
+public:
+    using TInstallFile::TInstallFile;
+    void RegisterActiveX() override {
+        Raised.push_back(RaiseActiveXErrors);
+        if (int(Raised.size()) <= Failures) throw Exception("the server refused its registration");
+    }
+    static int Failures;
+    static std::vector<bool> Raised;   // RaiseActiveXErrors at each call
+};
+int TFlakyServer::Failures = 0;
+std::vector<bool> TFlakyServer::Raised;
+KIT_REGISTER_CLASS(TFlakyServer) {}
+
+}  // namespace
+
+// A failed server registration is remembered and tried again after all
+// files; failing a second time, it fails the install.
+TEST_F(RunTest, FailedServerRegistrationIsRetriedOnce) {
+    const struct { int Failures; std::vector<int> Ends; std::vector<String> Boxes; bool RecordStays; } Rows[] = {
+        {1, {scGoodInstall, scAfterGoodInstall}, {}, false},
+        {2, {scBadInstall, scAfterBadInstall}, {"the server refused its registration"}, true},
+    };
+    const String ProbeDir = RemoveBackslash(ExtractFilePath(Probe()));
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(R.Failures);
+        Renew();
+        RemoveOwnRecords();
+        TFlakyServer::Failures = R.Failures;
+        TFlakyServer::Raised.clear();
+        CommandLine = "setup.exe " + Source();
+        Load("    Information.ProductName = '" + SProduct + "'\n",
+             "  object Server: TFlakyServer\n    Container = Install1\n    FileName = '" + ExtractFileName(Probe()) +
+                 "'\n    DestName = 'server.dll'\n    DestDir = '" + Base + "\\Dest'\n"
+                 "    ArchiveFileType = psContainerArchiveFile\n    IncludeFromDir = '" + ProbeDir +
+                 "'\n    ActiveX = True\n    UniqueID = 6\n  end\n");
+        Listener = New<TRunListener>(Form);
+        Listener->SetContainer(Install());
+        Install()->Compress(TCompressOptions{coForceNetFilesLocal});
+        std::vector<String> Boxes;
+        {
+            BoxAnswerer Answerer;
+            Run();
+            Boxes = Answerer.Texts();
+        }
+        EXPECT_EQ(TFlakyServer::Raised, (std::vector<bool>{false, false}));
+        EXPECT_EQ(Listener->Ends(), R.Ends);
+        EXPECT_EQ(Boxes, R.Boxes);
+        EXPECT_EQ(OwnRecords().size(), R.RecordStays ? 1u : 0u);
+        EXPECT_TRUE(QuitPending());
+        DropQuit();
+    }
+}
+
+// Started from a self-extracting setup, the run reads "files.1" inside it,
+// where its self-extract record says.
+TEST_F(RunTest, SelfExtractingSetupServesTheArchiveFromInside) {
+    CommandLine = "setup.exe " + Source();
+    LoadProject("");
+    const std::string Head = "loader program and setup.1 stand here";
+    const std::string Files1 = Bytes(Base + "\\files.1");
+    TSelfExtractInfo Info = {};
+    std::memcpy(Info.Signature, "\x0eSELFEXTRACTING", 15);
+    Info.SetupStart = 0;
+    Info.SetupEnd = int32_t(Head.size()) - 1;
+    Info.FilesStart = int32_t(Head.size());
+    Info.FilesEnd = int32_t(Head.size() + Files1.size()) - 1;
+    Write(Base + "\\Setup.exe", Head + Files1 + std::string(reinterpret_cast<const char*>(&Info), sizeof Info) +
+                                     std::string(40, '0'));
+    DeleteFileA((Base + "\\files.1").c_str());
+    Renew();
+    CommandLine = "setup.exe " + Source() + " -eSetup.exe";
+    LoadProject("", false);
+    Run();
+    EXPECT_EQ(SharedCompressor->GetOffset(), Info.FilesStart);
+    EXPECT_EQ(Listener->Ends(), (std::vector<int>{scGoodInstall, scAfterGoodInstall}));
+    EXPECT_EQ(Bytes(Installed()), Bytes(Probe()));
     EXPECT_TRUE(Launched());
 }
 
@@ -419,15 +515,18 @@ public:
     void DownloadFile(const String& RemoteName, const String& LocalFileName) override {
         Requests.push_back(RemoteName);
         LocalName = LocalFileName;
+        if (auto* Form = dynamic_cast<TControl*>(GetOwner())) CursorSeen = Form->GetCursor();
         Write(LocalFileName, Content);
     }
     static std::string Content;
     static std::vector<String> Requests;
     static String LocalName;
+    static TCursor CursorSeen;
 };
 std::string TListLocation::Content;
 std::vector<String> TListLocation::Requests;
 String TListLocation::LocalName;
+TCursor TListLocation::CursorSeen = crDefault;
 KIT_REGISTER_CLASS(TListLocation) {}
 
 std::string Int32(int32_t V) { return std::string(reinterpret_cast<const char*>(&V), 4); }
@@ -488,7 +587,8 @@ TEST_F(RunTest, RemoteFileListGivesTheFilesTheirInformation) {
 
     // a list shorter than its count: the run's message, no temporary file
     const struct { std::string Content; } Short[] = {
-        {Int32(2) + ListRecord(5, 1.0, "ALPHA", "2.0")}, {"\x02"}, {""}};
+        {Int32(2) + ListRecord(5, 1.0, "ALPHA", "2.0")}, {Int32(0x7fffffff) + ListRecord(5, 1.0, "ALPHA", "2.0")},
+        {"\x02"}, {""}};
     for (const auto& S : Short) {
         TListLocation::Content = S.Content;
         TListLocation::Requests.clear();
@@ -497,6 +597,7 @@ TEST_F(RunTest, RemoteFileListGivesTheFilesTheirInformation) {
         EXPECT_EQ(Message, "Cannot read the remote list of files: " + TListLocation::LocalName);
         EXPECT_EQ(TListLocation::Requests, std::vector<String>{"filelist.lst"});
         EXPECT_FALSE(FileExists(TListLocation::LocalName));
+        EXPECT_EQ(TListLocation::CursorSeen, crHourGlass);
         EXPECT_EQ(Form->GetCursor(), crDefault);
         // the status text was ended, and the information is not counted as read
         EXPECT_EQ(Listener->Codes,
