@@ -410,3 +410,23 @@ TEST_F(BuildTest, NetBuildsPutTheDigestsOfTheirNetArchivesIntoSetup1) {
         RemoveTree(Taken);
     }
 }
+
+// Without the loader the install program runs from the build folder, and the
+// list lies there beside it; no setup.1 is made for it.
+TEST_F(BuildTest, WithoutTheLoaderTheListLiesBesideTheProgram) {
+    const String Program = Base + "\\Source\\setup.exe";
+    ASSERT_TRUE(CopyFileA(Probe().c_str(), Program.c_str(), FALSE));
+    Load("    UseLoadingProgram = False\n    DistributeType = dtWeb\n    NetLocation = Web\n",
+         "  object Web: TNetInstallLocation\n    LoginInformation.Hostname = 'www.example.test'\n  end\n"
+         "  object Product: TInstallFile\n    Container = Install1\n    FileName = 'product.txt'\n"
+         "    ArchiveFileType = psContainerArchiveFile\n    IncludeFromDir = '" + Base + "\\Source'\n"
+         "    UniqueID = 3\n  end\n");
+    const String Out = Base + "\\Out";
+    Install()->Build(Program, Out, false);
+    const String Archive = Out + "\\www.example.test\\HTTP Root directory\\Install1.1";
+    ASSERT_TRUE(FileExists(Archive));
+    EXPECT_TRUE(FileExists(Out + "\\setup.exe"));
+    EXPECT_FALSE(FileExists(Out + "\\setup.1"));
+    EXPECT_EQ(Bytes(Out + "\\" + NetDigestListName),
+              FormatNetDigestList({{"Install1.1", DigestToHex(SHA1Digest(Bytes(Archive)))}}));
+}
