@@ -1,6 +1,5 @@
 #include "e2e_support.h"
 
-#include <objbase.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <tlhelp32.h>
@@ -174,34 +173,6 @@ void DeleteValue(HKEY Root, const std::string& Key, const std::string& Name) {
     if (RegOpenKeyExA(Root, Key.c_str(), 0, KEY_SET_VALUE, &K) != ERROR_SUCCESS) return;
     RegDeleteValueA(K, Name.c_str());
     RegCloseKey(K);
-}
-
-LinkInfo ReadLink(const std::string& LnkFile) {
-    LinkInfo L;
-    const bool Init = SUCCEEDED(CoInitialize(nullptr));
-    IShellLinkA* Link = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                   reinterpret_cast<void**>(&Link)))) {
-        IPersistFile* File = nullptr;
-        if (SUCCEEDED(Link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&File)))) {
-            wchar_t W[MAX_PATH];
-            MultiByteToWideChar(CP_ACP, 0, LnkFile.c_str(), -1, W, MAX_PATH);
-            if (SUCCEEDED(File->Load(W, STGM_READ))) {
-                char Buf[MAX_PATH * 2] = "";
-                WIN32_FIND_DATAA D;
-                if (SUCCEEDED(Link->GetPath(Buf, sizeof Buf, &D, SLGP_RAWPATH))) L.Target = Buf;
-                Buf[0] = 0;
-                if (SUCCEEDED(Link->GetArguments(Buf, sizeof Buf))) L.Arguments = Buf;
-                Buf[0] = 0;
-                if (SUCCEEDED(Link->GetWorkingDirectory(Buf, sizeof Buf))) L.WorkingDir = Buf;
-                L.Ok = true;
-            }
-            File->Release();
-        }
-        Link->Release();
-    }
-    if (Init) CoUninitialize();
-    return L;
 }
 
 std::vector<ProcInfo> Processes() {

@@ -44,13 +44,6 @@ bool KeyExists(HKEY Root, const std::string& Key);
 void DeleteKeyTree(HKEY Root, const std::string& Key);
 void DeleteValue(HKEY Root, const std::string& Key, const std::string& Name);
 
-// --- shortcuts ------------------------------------------------------------
-struct LinkInfo {
-    bool Ok = false;
-    std::string Target, Arguments, WorkingDir;
-};
-LinkInfo ReadLink(const std::string& LnkFile);
-
 // --- processes ------------------------------------------------------------
 struct ProcInfo {
     DWORD Pid = 0, Parent = 0;

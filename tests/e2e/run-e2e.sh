@@ -32,7 +32,9 @@ MOUNTED=""
 # shellcheck source=../../tools/sampledist.sh
 source "$(dirname "$0")/../../tools/sampledist.sh"
 
+TESTPID=""
 finish() {
+    [ -n "$TESTPID" ] && kill "$TESTPID" 2>/dev/null
     sample_restore
     wineserver -k >/dev/null 2>&1 || true
     if [ -n "$MOUNTED" ]; then umount "$FULL" 2>/dev/null || umount -l "$FULL" 2>/dev/null || true; fi
@@ -48,8 +50,9 @@ SYS="$WINEPREFIX/drive_c/windows/system32"
 cp "$BUILD/tools/CALWIN32.DLL" "$SYS/CALWIN32.DLL"
 
 echo "run-e2e: building the distributables"
-# 32 MB of random bytes: extracted in 4 KB steps, long enough to be caught
-sample_layout "$TREE" $((32 * 1024 * 1024))
+# 8 MB of random bytes: the copy form shows it in 4 KB steps, long enough
+# for Cancel to be pressed while it is copied
+sample_layout "$TREE" $((8 * 1024 * 1024))
 if ! sample_build "$TREE" || ! sample_check "$TREE"; then
     echo "run-e2e: the distributables could not be built; the build said: $SAMPLE_BOXES" >&2
     exit 1
@@ -71,4 +74,9 @@ else
     mkdir -p "$READONLY" && chmod 555 "$READONLY" && E2E_READONLY_DIR="$READONLY"
 fi
 
-"$RUN" "$EXE" "$@"
+# in the background, so that a signal reaches the trap at once
+"$RUN" "$EXE" "$@" & TESTPID=$!
+wait "$TESTPID"
+RC=$?
+TESTPID=""
+exit $RC

@@ -70,6 +70,25 @@ std::string Upper(std::string S) {
     return S;
 }
 
+// A button of a window found without asking the window's thread, which is
+// busy while it copies: the caption that Windows keeps for every window.
+BOOL CALLBACK FindButtonProc(HWND W, LPARAM P) {
+    auto* Want = reinterpret_cast<std::pair<const char*, HWND>*>(P);
+    char Class[32] = "", Text[64] = "";
+    GetClassNameA(W, Class, sizeof Class);
+    GetWindowTextA(W, Text, sizeof Text);
+    if (_stricmp(Class, "Button") == 0 && strcmp(Text, Want->first) == 0) {
+        Want->second = W;
+        return FALSE;
+    }
+    return TRUE;
+}
+HWND ButtonOf(HWND Window, const char* Caption) {
+    std::pair<const char*, HWND> Want{Caption, nullptr};
+    EnumChildWindows(Window, FindButtonProc, reinterpret_cast<LPARAM>(&Want));
+    return Want.second;
+}
+
 std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of('\\')); }
 
 class Setup : public ::testing::Test {
@@ -248,7 +267,7 @@ protected:
         EXPECT_EQ(FilesUnder(Dir).size(), std::size(kLinks));
         for (const Shortcut& S : kLinks) {
             SCOPED_TRACE(S.Link);
-            const LinkInfo L = ReadLink(Dir + "\\" + S.Link);
+            const LinkInfo L = ReadShellLink(Dir + "\\" + S.Link);
             ASSERT_TRUE(L.Ok) << "no shortcut " << Dir << "\\" << S.Link;
             const std::string Target = Destination + "\\" + S.Target;
             EXPECT_EQ(Upper(L.Target), Upper(Target));
@@ -303,13 +322,21 @@ protected:
         EXPECT_EQ(SubKeys(HKEY_LOCAL_MACHINE, kArpKey), std::vector<std::string>{"Files"});
     }
 
-    // Nothing of the product: no file at the destinations, no shortcut, no
-    // Add/Remove Programs entry.
+    // Nothing presented as installed: no shortcut, no entry in Add/Remove
+    // Programs (the uninstall log below its key holds what was written).
+    void ExpectNotPresented() {
+        EXPECT_FALSE(DirExists(ProgramsMenu() + "\\" + MenuFolder));
+        EXPECT_FALSE(DirExists(ProgramsMenu() + "\\Tovak Quillon 5"));
+        EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kArpKey, "DisplayName"), std::nullopt);
+        EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kArpKey, "UninstallString"), std::nullopt);
+    }
+
+    // Nothing of the product at all: no file at the destinations, no
+    // shortcut, no Add/Remove Programs entry or uninstall log.
     void ExpectNothingInstalled() {
         EXPECT_EQ(FilesUnder(Dest), std::set<std::string>{});
         EXPECT_EQ(FilesUnder(ProgramFiles() + "\\Tovak"), std::set<std::string>{});
-        EXPECT_FALSE(DirExists(ProgramsMenu() + "\\" + MenuFolder));
-        EXPECT_FALSE(DirExists(ProgramsMenu() + "\\Tovak Quillon 5"));
+        ExpectNotPresented();
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
     }
 
@@ -376,37 +403,60 @@ TEST_F(Setup, CancelOnEachPageBeforeTheCopy) {
     }
 }
 
-// 3. Cancel while the files are copied: the copy stops at once (the first
-// file is large enough to be caught while it is extracted); the failed-
-// install page follows and nothing shows as installed. The part of the file
-// written so far stays at the destination, as do the folders made for it.
+// 3. Cancel while the files are copied: the copy stops at once (one file is
+// large enough to be caught while it is extracted); the failed-install page
+// follows and nothing shows as installed. What was copied before stays at
+// the destination with its uninstall-log entries, and so does the part of
+// the large file written so far.
 TEST_F(Setup, CancelDuringTheCopy) {
     BoxWatcher Boxes;
     HWND W = StartToLicence(Boxes);
     if (NotYet(Boxes)) GTEST_SKIP() << "the program has no install run yet (\"" << kNotYet << "\")";
     ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
     ASSERT_NO_FATAL_FAILURE(WalkWizard(W, Dest, MenuFolder));
+    const DWORD Next = GetTickCount();
     HWND Copy = Page(kCopying, 30000);
     ASSERT_NE(Copy, nullptr) << "no copy form";
-    ASSERT_TRUE(Press(Copy, "Cancel"));
+    std::cout << "copy form " << GetTickCount() - Next << " ms after Next, at " << FilesUnder(Dest).size()
+              << " files\n";
+    HWND Cancel = ButtonOf(Copy, "Cancel");
+    ASSERT_NE(Cancel, nullptr);
+    // Cancel while the copy form shows the large file
+    const std::string Large = Dest + "\\" + kFiles[0].Installed;
+    const size_t LargeSize = Bytes(Source(kFiles[0])).size();
+    ASSERT_TRUE(WaitUntil([&] {
+        WIN32_FILE_ATTRIBUTE_DATA A;
+        return GetFileAttributesExA(Large.c_str(), GetFileExInfoStandard, &A) && A.nFileSizeLow > 0 &&
+               A.nFileSizeLow < LargeSize;
+    }, 30000)) << "the large file was not seen while it was copied";
+    Click(Cancel);
+    const DWORD Pressed = GetTickCount();
+    std::cout << "Cancel pressed at " << FilesUnder(Dest).size() << " files\n";
     HWND Bad = Page(kBad, 30000);
-    ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts());
+    ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts())
+                            << (Page(kGood, 0) ? "; the success page shows" : "");
+    std::cout << "failed-install page " << GetTickCount() - Pressed << " ms after Cancel\n";
     EXPECT_EQ(Page(kGood, 0), nullptr);
     ASSERT_TRUE(Press(Bad, "Finish"));
     EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
 
-    // the copy stopped inside the first file: it is there only in part,
-    // and no file after it was written
-    const std::string First = Dest + "\\" + kFiles[0].Installed;
-    const size_t Full = Bytes(Source(kFiles[0])).size();
-    const std::set<std::string> Left = FilesUnder(Dest);
-    EXPECT_TRUE(Left.empty() || Left == std::set<std::string>{kFiles[0].Installed}) << Left.size() << " files left";
-    if (FileExists(First)) {
-        EXPECT_LT(Bytes(First).size(), Full) << "the first file was copied whole";
+    // the copy stopped inside the large file: it is there only in part,
+    // the files before it are whole and logged, the uninstall program (the
+    // last file) was not reached
+    ASSERT_TRUE(FileExists(Large));
+    EXPECT_LT(Bytes(Large).size(), LargeSize) << "the large file was copied whole";
+    int Whole = 0;
+    for (const ProductFile& F : kFiles) {
+        const std::string P = Dest + "\\" + F.Installed;
+        if (&F == &kFiles[0] || !FileExists(P)) continue;
+        EXPECT_TRUE(Bytes(P) == Bytes(Source(F))) << P;
+        ++Whole;
     }
-    EXPECT_FALSE(DirExists(ProgramsMenu() + "\\" + MenuFolder));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
+    std::cout << "left at the destination: " << Whole << " whole files and the large one in part\n";
+    EXPECT_FALSE(FileExists(Dest + "\\Uninstall\\uninstall.exe"));
+    ExpectNotPresented();
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kArpKey + "\\Files", "Entries").value_or("0"), std::to_string(Whole));
     EXPECT_EQ(RecordKeys(), std::vector<std::string>{});
     EXPECT_TRUE(TempFolderGone());
 }
@@ -431,7 +481,8 @@ protected:
         W = StartToLicence(Boxes);
         ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
         ASSERT_NO_FATAL_FAILURE(WalkWizard(W, Dest, MenuFolder));
-        ASSERT_EQ(Page(kReboot, 120000), W) << "no restart page; boxes: " << Join(Boxes.Texts());
+        W = Page(kReboot, 120000);
+        ASSERT_NE(W, nullptr) << "no restart page; boxes: " << Join(Boxes.Texts());
         // the new file waits under a temporary name beside the old one
         EXPECT_EQ(Bytes(Dest + "\\vquillon.1"), Bytes(Tree + "\\ADMIN\\quillon\\bin\\vquillon.exe"));
         EXPECT_EQ(Bytes(Exe), "an older build of the program\r\n");
@@ -441,6 +492,7 @@ protected:
         EXPECT_EQ(RecordKeys().size(), 1u);
         EXPECT_EQ(Page(kGood, 0), nullptr);
     }
+    void RestartAccepted();
     std::map<std::string, std::string> RunOnce;
 };
 
@@ -461,7 +513,16 @@ TEST_F(SetupInUse, RestartDeclined) {
     EXPECT_EQ(RegValues(HKEY_CURRENT_USER, kRunOnce), RunOnce);
 }
 
-TEST_F(SetupInUse, RestartAcceptedAndCompletedAtTheNextLogon) {
+// The restart accepted: Windows restarts, and the next logon completes the
+// install. Into the project's own folder, and into one the user chose.
+TEST_F(SetupInUse, RestartAcceptedIntoTheProjectsFolder) {
+    Dest = ProgramFiles() + "\\Tovak\\Quillon 5";
+    RestartAccepted();
+}
+
+TEST_F(SetupInUse, RestartAcceptedIntoAChosenFolder) { RestartAccepted(); }
+
+void SetupInUse::RestartAccepted() {
     BoxWatcher Boxes;
     HWND W = nullptr;
     ASSERT_NO_FATAL_FAILURE(ToRestartPage(Boxes, W));
@@ -535,7 +596,7 @@ TEST_F(Setup, DestinationThatCannotBeWritten) {
     std::cout << "the reason shown: " << Why << "\n";
     EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
     EXPECT_EQ(Page(kGood, 0), nullptr);
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
+    ExpectNotPresented();
     EXPECT_EQ(RecordKeys().size(), 1u) << "the record is removed after a failure";
     RemoveTree(Target);
 }
@@ -570,9 +631,7 @@ TEST_F(Setup, DamagedSetupIsRefused) {
         ASSERT_TRUE(Boxes.WaitFor(1, 30000)) << "the loader gave no message";
         const std::string Why = Boxes.Texts()[0];
         std::cout << D.Name << ": " << Why << "\n";
-        if (std::string(D.Name) == "one byte changed") {
-            EXPECT_NE(Why.find("damaged"), std::string::npos) << Why;
-        }
+        EXPECT_NE(Why.find("is damaged"), std::string::npos) << Why;
         EXPECT_GT(WaitExit(Loader, 20000), 0) << "the loader does not end with a failure";
         for (const ProcInfo& P : Processes()) EXPECT_NE(_stricmp(P.Exe.c_str(), "Install.exe"), 0) << "started";
         EXPECT_EQ(NewTempFolders(), std::set<std::string>{}) << "something was extracted";

@@ -27,6 +27,13 @@ String FloppyRoot() {
 
 String Disk(int N) { return FloppyRoot() + "\\d" + IntToStr(N); }
 
+String WindowsPath(String P) {
+    if (!P.empty() && P[0] == '/') P = "Z:" + P;
+    for (char& C : P)
+        if (C == '/') C = '\\';
+    return P;
+}
+
 // Puts disk N into drive A: and waits until it is there.
 bool InsertDisk(int N) {
     const String Want = FloppyRoot() + "\\want";
@@ -74,19 +81,25 @@ struct FloppyTest : InstallOnForm {
         }
     }
     // A self-extracting setup whose product file takes about ProductSize
-    // bytes in its archive, built into Out.
-    void BuildSetup(size_t ProductSize) {
+    // bytes in its archive, built into Out with the kit's loader at its
+    // head. The install program is the setup program itself (with the
+    // licence text as presetup file), or the small probe program where a
+    // test is about the transfer alone and needs room on the first disk.
+    void BuildSetup(size_t ProductSize, bool RealProgram = true) {
         Write(Base + "\\Kit\\H32V52.TXT", "kit");
-        ASSERT_TRUE(CopyFileA(Probe().c_str(), (Base + "\\Kit\\HarnwellLoadProgram.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(WindowsPath(LOADER_PROGRAM).c_str(), (Base + "\\Kit\\HarnwellLoadProgram.exe").c_str(),
+                              FALSE));
         std::mt19937 Random(7);
         std::string Product(ProductSize, '\0');
         for (char& C : Product) C = char(Random());
         Write(Base + "\\Source\\product.bin", Product);
+        Write(Base + "\\Source\\License.rtf", "{\\rtf1\\ansi Licence of the product.\\par}");
         WriteRegistryString(rrCurrentUser, HarnwellInfo::SearchPathKey, "Search Path", Base + "\\Kit");
-        Load("", "  object Product: TInstallFile\n    Container = Install1\n    FileName = 'product.bin'\n"
-                 "    ArchiveFileType = psContainerArchiveFile\n    IncludeFromDir = '" + Base + "\\Source'\n"
-                 "    UniqueID = 4\n  end\n");
-        Install()->Build(Probe(), Base + "\\Out", true);
+        Load(RealProgram ? "    PresetupFiles.Strings = (\n      '" + Base + "\\Source\\License.rtf')\n" : "",
+             "  object Product: TInstallFile\n    Container = Install1\n    FileName = 'product.bin'\n"
+             "    ArchiveFileType = psContainerArchiveFile\n    IncludeFromDir = '" + Base + "\\Source'\n"
+             "    UniqueID = 4\n  end\n");
+        Install()->Build(RealProgram ? WindowsPath(INSTALL_EXE) : Probe(), Base + "\\Out", true);
         Renew();
     }
     // Runs the floppy road from the built setup; each disk prompt is
@@ -124,7 +137,7 @@ TEST_F(FloppyTest, WithoutTheSelfExtractingSetupNothingIsWritten) {
 
 TEST_F(FloppyTest, SetupGoesOntoAsManyDisksAsItNeeds) {
     if (FloppyRoot().empty()) GTEST_SKIP() << "drive A: with small disks needs root (tmpfs)";
-    BuildSetup(3000 * 1024);
+    BuildSetup(3000 * 1024, false);
     const std::string Exe = Bytes(Base + "\\Out\\setup.exe");
     TSelfExtractInfo Info;
     TCustomInstall::ReadSelfExtractInfo(Base + "\\Out\\setup.exe", Info);
@@ -146,7 +159,7 @@ TEST_F(FloppyTest, SetupGoesOntoAsManyDisksAsItNeeds) {
 
 TEST_F(FloppyTest, CancelAtADiskPromptEndsTheTransfer) {
     if (FloppyRoot().empty()) GTEST_SKIP() << "drive A: with small disks needs root (tmpfs)";
-    BuildSetup(2000 * 1024);
+    BuildSetup(2000 * 1024, false);
     CommandLine = "setup.exe -f -eSetup.exe \"-s" + Base + "\\Out\"";
     std::vector<String> Texts;
     {
@@ -202,4 +215,35 @@ TEST_F(FloppyTest, TheBuildAbortFlagStopsTheCopyOfSetup1) {
     EXPECT_TRUE(FileExists(Disk(1) + "\\setup.exe"));
     EXPECT_FALSE(FileExists(Disk(1) + "\\files.1"));
     EXPECT_TRUE(QuitPending());
+}
+
+// The kit's own programs on 1440k disks: the loader as "setup.exe" and the
+// setup program with its licence as "setup.1" go onto the first disk, the
+// product's archive fills the rest of it and goes on on the next one.
+TEST_F(FloppyTest, TheKitsOwnProgramsFillTheFirstDiskAndTheRestFollows) {
+    if (FloppyRoot().empty()) GTEST_SKIP() << "drive A: with small disks needs root (tmpfs)";
+    const int64_t Room = FreeOnDisk(1);
+    BuildSetup(1200 * 1024);
+    TSelfExtractInfo Info;
+    TCustomInstall::ReadSelfExtractInfo(Base + "\\Out\\setup.exe", Info);
+    const int64_t Loader = Info.SetupStart + 56, Setup1 = int64_t(Info.SetupEnd) - Info.SetupStart + 1;
+    // the volume's header block has to fit beside them as well
+    if (Loader + Setup1 + 5 + 176 > Room)
+        GTEST_SKIP() << "the first disk cannot hold the kit's programs yet: setup.exe " << Loader << " + setup.1 "
+                     << Setup1 << " bytes, the 1440k disk has " << Room
+                     << " bytes free (a formatted 3.5-inch disk 1457664)";
+    const std::string Exe = Bytes(Base + "\\Out\\setup.exe");
+    const std::vector<String> Texts = Transfer();
+    EXPECT_EQ(Texts, (std::vector<String>{"Please insert disk 2", "Please insert disk 1"}));
+    EXPECT_TRUE(QuitPending());
+    EXPECT_EQ(Bytes(Disk(1) + "\\setup.exe"),
+              Exe.substr(0, Info.SetupStart) + std::string("\x0eNOTSELFEXTRACT\0", 16) + std::string(40, '\0'));
+    EXPECT_EQ(Bytes(Disk(1) + "\\setup.1"), Exe.substr(Info.SetupStart, size_t(Setup1)));
+    // the first volume fills what the disk had left
+    EXPECT_LT(FreeOnDisk(1), 8192);
+    const size_t First = Bytes(Disk(1) + "\\files.1").size(), Second = Bytes(Disk(2) + "\\files.2").size();
+    EXPECT_GT(First, 0u);
+    EXPECT_GT(Second, 0u);
+    EXPECT_GE(First + Second, size_t(Info.FilesEnd - Info.FilesStart + 1));
+    EXPECT_FALSE(FileExists(Disk(3) + "\\files.3"));
 }

@@ -169,6 +169,9 @@ TEST_F(LoaderTest, EveryEntryOfSetup1BesideTheProgramAndItsCommandLine) {
         EXPECT_EQ(FilesIn(Folder), (std::vector<String>{"License.rtf", "launch_probe.exe"}));
         EXPECT_EQ(Bytes(Folder + "\\launch_probe.exe"), Bytes(Probe()));
         EXPECT_EQ(Bytes(Folder + "\\License.rtf"), Bytes(Base + "\\Source\\License.rtf"));
+        // with the archived date: the source's, to the two seconds of a DOS date
+        EXPECT_EQ(FileAge(Folder + "\\License.rtf"), FileAge(Base + "\\Source\\License.rtf"));
+        EXPECT_EQ(FileAge(Folder + "\\launch_probe.exe"), FileAge(Probe()));
     }
 }
 
@@ -275,4 +278,76 @@ TEST_F(LoaderTest, EntriesWhoseStoredFormLiesAreErrorsAndNothingStaysBehind) {
     const String Head = "Cannot open the setup archive " + Archive + ":\n";
     EXPECT_EQ(Run.Box.substr(0, Head.size()), Head) << Run.Box;
     EXPECT_GT(Run.Box.size(), Head.size()) << "no reason given";
+}
+
+// setup.1 beside the loader carries no checksum: an entry's stored name may
+// be anything. Only its file-name part is used, inside the temporary folder;
+// a name that leaves no file, or names a device, is refused before anything
+// is written.
+TEST_F(LoaderTest, HostileEntryNamesStayInsideTheTemporaryFolderOrAreRefused) {
+    BuildSetup();
+    const std::string Setup1 = Bytes(Out() + "\\setup.1");
+    int32_t SecondAt;
+    std::memcpy(&SecondAt, Setup1.data() + 5 + 128, 4);
+    const String Long = std::string(96, 'P') + ".exe";
+    const struct { int Entry; std::string Name; std::vector<String> Files; } Rows[] = {
+        {0, "../../E.exe", {"E.exe", "License.rtf"}},
+        {0, "..\\..\\E.exe", {"E.exe", "License.rtf"}},
+        {0, "sub/..\\up/../E.exe", {"E.exe", "License.rtf"}},
+        {0, "C:E.exe", {"E.exe", "License.rtf"}},
+        {0, "\\\\server\\share\\E.exe", {"E.exe", "License.rtf"}},
+        {0, "E.exe. . ", {"E.exe", "License.rtf"}},
+        {0, Long, {"License.rtf", Long}},
+        {1, "../../License.rtf", {"License.rtf", "launch_probe.exe"}},
+        {0, "..", {}},
+        {0, "sub/..", {}},
+        {0, "C:", {}},
+        {0, "CON", {}},
+        {1, "NUL.txt", {}},
+        {1, "lpt1", {}},
+        {0, "a\x01.exe", {}},
+    };
+    const String Archive = Base + "\\Disk\\setup.1";
+    for (const auto& R : Rows) {
+        std::string B = Setup1;
+        const size_t Field = (R.Entry == 0 ? 5 : size_t(SecondAt)) + 24;
+        B[Field] = char(R.Name.size());
+        std::memset(B.data() + Field + 1, 0, 100);
+        std::memcpy(B.data() + Field + 1, R.Name.data(), R.Name.size());
+        const TRun Run = RunLoader(PlainSetup(B));
+        for (const String& P : {Base + "\\E.exe", Base + "\\..\\E.exe", Tmp() + "\\E.exe", Base + "\\License.rtf"})
+            EXPECT_FALSE(FileExists(P)) << R.Name << ": " << P;
+        if (R.Files.empty()) {
+            EXPECT_EQ(Run.ExitCode, 4u) << R.Name;
+            EXPECT_EQ(Run.Box, "Cannot read the setup archive " + Archive + ":\nthe entry " + R.Name +
+                                   ": its name is not the name of a file")
+                << R.Name;
+            EXPECT_EQ(Run.Folders, std::vector<String>{}) << R.Name;
+            EXPECT_EQ(Run.Report, "") << R.Name;
+            continue;
+        }
+        EXPECT_EQ(Run.ExitCode, 0u) << R.Name;
+        EXPECT_EQ(Run.Box, "") << R.Name;
+        EXPECT_EQ(Run.Report, "argc=2\narg=-s" + Base + "\\Disk\narg=-c\n") << R.Name;
+        ASSERT_EQ(Run.Folders.size(), 1u) << R.Name;
+        const String Folder = Tmp() + "\\" + Run.Folders[0];
+        EXPECT_EQ(FilesIn(Folder), R.Files) << R.Name;
+        EXPECT_EQ(Bytes(Folder + "\\" + (R.Entry == 0 ? R.Files[R.Files[0] == "License.rtf" ? 1 : 0] : "launch_probe.exe")),
+                  Bytes(Probe()))
+            << R.Name;
+        EXPECT_EQ(Bytes(Folder + "\\License.rtf"), Bytes(Base + "\\Source\\License.rtf")) << R.Name;
+    }
+    // A name that the system refuses: the program, written already, goes
+    // away again with the folder.
+    std::string B = Setup1;
+    std::memcpy(B.data() + SecondAt + 24, "\x07" "a?b.txt", 8);
+    const TRun Run = RunLoader(PlainSetup(B));
+    EXPECT_EQ(Run.ExitCode, 4u);
+    const String Head = "Cannot create the file " + Tmp() + "\\hsetup";
+    EXPECT_EQ(Run.Box.substr(0, Head.size()), Head) << Run.Box;
+    const size_t Reason = Run.Box.find("\\a?b.txt:\n");
+    ASSERT_NE(Reason, String::npos) << Run.Box;
+    EXPECT_GT(Run.Box.size(), Reason + 10) << "no reason given: " << Run.Box;
+    EXPECT_EQ(Run.Folders, std::vector<String>{});
+    EXPECT_EQ(Run.Report, "");
 }

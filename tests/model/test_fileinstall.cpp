@@ -372,4 +372,40 @@ TEST_F(FileInstallTest, AFileInUseIsWrittenUnderATemporaryNameAndReplacedAtTheRe
     EXPECT_EQ(Install->Unfinished, std::vector<std::string>({"F|0"}));
 }
 
+// A file whose name, and so its archive entry's name and its destination
+// name, leads out of its folder is refused before the destination is
+// looked at: the file that the name points at is neither replaced nor
+// deleted, and nothing is written.
+TEST_F(FileInstallTest, ANameThatLeadsOutOfTheDestinationIsRefused) {
+    ForceDirectories(Work + "\\src\\sub");
+    const struct { const char* Name; const char* Lands; } Rows[] = {
+        {"../E.txt", "E.txt"},            // the destination name would point at Work\E.txt
+        {"..\\E.txt", "E.txt"},
+        {"sub/E.txt", "src\\sub\\E.txt"},
+        {"sub\\..\\..\\E.txt", "E.txt"},
+    };
+    for (const auto& R : Rows) {
+        Archived = 0;
+        const String There = Work + "\\" + R.Lands;
+        TInstallFile* F = ArchivedFile(("F" + std::to_string(&R - Rows)).c_str(), R.Name, "archived");
+        // what lies where the name points, beside the destination
+        WriteText(There, "beside");
+        WriteText(Work + "\\dest\\..\\E.txt", "beside");
+        EXPECT_EQ(MessageOf<EHnwlCompress>([&] { F->InstallObjects(); }),
+                  "Cannot extract the file <" + F->SourcePath() + "> of the archive <" + Work + "\\files.1>: <" +
+                      R.Name + "> is not the name of a file")
+            << R.Name;
+        EXPECT_EQ(ReadText(There), "beside") << R.Name;
+        EXPECT_EQ(ReadText(Work + "\\E.txt"), "beside") << R.Name;
+        EXPECT_FALSE(FileExists(Dst("E.txt"))) << R.Name;
+        EXPECT_EQ(F->GetState(), ifsNone) << R.Name;
+        F->Free();
+    }
+    // a plain name with trailing dots is the same name to Windows
+    TInstallFile* F = ArchivedFile("Plain", "plain.txt", "archived");
+    F->SetDestName("plain.txt.");
+    F->InstallObjects();
+    EXPECT_EQ(ReadText(Dst("plain.txt")), "archived");
+}
+
 }  // namespace
