@@ -269,7 +269,17 @@ protected:
         bool Skipped = false;
         ASSERT_NO_FATAL_FAILURE(StartAndWalk(V, Boxes, Skipped));
         if (Skipped) GTEST_SKIP() << "the program has no install run yet (\"" << kNotYet << "\")";
-        HWND Done = Page(kGood, 120000);
+        HWND Done = nullptr, Bad = nullptr;
+        WaitUntil([&] {
+            Done = Page(kGood, 0);
+            Bad = Page(kBad, 0);
+            return Done || Bad;
+        }, 120000);
+        if (Bad) {   // the reason follows the page
+            Press(Bad, "Finish");
+            Boxes.WaitFor(1, 20000);
+            FAIL() << "the install failed; boxes: " << Join(Boxes.Texts());
+        }
         ASSERT_NE(Done, nullptr) << "no success page; boxes: " << Join(Boxes.Texts()) << "; windows: " << WindowsShown();
         ASSERT_TRUE(Press(Done, "Finish"));
         EXPECT_EQ(WaitExit(Install, 60000), 0);
