@@ -8,6 +8,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -325,7 +326,6 @@ protected:
                         SendAll(C, "550 " + Arg + ": No such file or directory\r\n");
                         continue;
                     }
-                    SendAll(C, "150 Opening BINARY mode data connection for " + Arg + "\r\n");
                     SOCKET D = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
                     if (connect(D, reinterpret_cast<sockaddr*>(&Port), sizeof Port) != 0) {
                         closesocket(D);
@@ -333,13 +333,19 @@ protected:
                         continue;
                     }
                     HavePort = false;
+                    // The first bytes wait on the data connection before the
+                    // reply goes out: Wine's WinInet fails its size query
+                    // when the data arrives while it asks.
+                    const size_t End = F.DropAfter >= 0 ? std::min<size_t>(F.DropAfter, F.Data.size()) : F.Data.size();
+                    const size_t Head = std::min<size_t>(End, 16384);
+                    SendAll(D, F.Data.substr(0, Head));
+                    SendAll(C, "150 Opening BINARY mode data connection for " + Arg + "\r\n");
+                    SendAll(D, F.Data.substr(Head, End - Head));
                     if (F.DropAfter >= 0) {
-                        SendAll(D, F.Data.substr(0, F.DropAfter));
                         Sleep(200);
                         Drop(D);
                         SendAll(C, "426 Connection closed; transfer aborted\r\n");
                     } else {
-                        SendAll(D, F.Data);
                         closesocket(D);
                         SendAll(C, "226 Transfer complete\r\n");
                     }
