@@ -2,19 +2,24 @@
 // program and the presetup files, the product's archive "files.1" (and the
 // net archives with "filelist.lst"), and the self-extracting "setup.exe":
 // the kit's loader followed by both archives, the self-extract record and
-// the checksum. Also the lookup of the kit's folder and the record routines
+// the checksum. For a net distribution "setup.1" also carries the list of
+// the net archives' digests, against which the install checks what it
+// downloads. Also the lookup of the kit's folder and the record routines
 // that the run and the floppy transfer read back.
 #include <windows.h>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 #include "Forms.h"
 #include "Streams.h"
 #include "cmp_TInstall.h"
+#include "cmp_TInstallContainerNet.h"
 #include "exceptions_Harnwell.h"
 #include "routines_Registry.h"
 #include "routines_Strings.h"
 #include "uFileCheckSum.h"
+#include "uNetDigestList.h"
 
 // The development environment's settings: its library search path and the
 // root folder that its two root macros stand for.
@@ -37,6 +42,43 @@ TSelfExtractInfo EmptyRecord(const char* Signature) {
 
 void ShowBare(const Exception& E) {
     if (Application) Application->MessageBox(E.Message, Application->GetTitle(), MB_OK | MB_ICONERROR);
+}
+
+// Compresses the file at Path into the setup archive through a temporary
+// file object, as the install program and the presetup files go in.
+void AddToSetupArchive(const String& Archive, const String& Path, TlzhCommand Command, bool Presetup) {
+    TObjectPtr<TCustomInstallFile> File(New<TCustomInstallFile>(nullptr));
+    if (Presetup) File->SetNet(false);
+    File->SetIncludeFromDir(RemoveBackslash(ExtractFilePath(Path)));
+    File->SetFileName(ExtractFileName(Path));
+    File->SetAddToArchive(Command);
+    File->SetArchiveFileType(nullptr);
+    File->SetArchiveFile(Archive);
+    File->Compress();
+}
+
+// The digest list of the net archives that the containers' build has just
+// written (each archive once, in the order of the files that went into it),
+// put into the build folder and, for a setup started by the loader, added to
+// "setup.1": the loader takes it out beside the install program with the
+// other entries, and setup.exe's checksum covers it. Without the loader the
+// install program runs from the build folder and finds it there.
+void AddNetDigestList(const String& Dir, const String& Setup1, bool ToSetupArchive) {
+    std::vector<TNetDigestEntry> Entries;
+    std::set<String> Seen;
+    for (int I = 0; InstallFileList && I < InstallFileList->GetCount(); ++I) {
+        const TCustomInstallFile* File = InstallFileList->Items(I);
+        if (File->FNetMark != 1 || File->FBuildMark != 2 || Trim(File->FBuildArchive).empty()) continue;
+        if (!Seen.insert(UpperCase(File->FBuildArchive)).second) continue;
+        Entries.push_back({ExtractFileName(File->FBuildArchive), NetArchiveDigestOf(File->FBuildArchive)});
+    }
+    const String List = AddBackslash(Dir) + NetDigestListName;
+    const String Text = FormatNetDigestList(Entries);
+    {
+        TFileStream Stream(List, fmCreate);
+        Stream.WriteBuffer(Text.data(), static_cast<int32_t>(Text.size()));
+    }
+    if (ToSetupArchive) AddToSetupArchive(Setup1, List, lzcOnlyAdd, true);
 }
 
 }  // namespace
@@ -141,18 +183,9 @@ void TCustomInstall::CreateSetupArchive(const String& Dir, const String& ExeName
     if (OnBeforeCreateSetupArchive) OnBeforeCreateSetupArchive(this);
     if (!FileExists(ExeName)) throw IEInstall("TInstall: Cannot find the executable file %s", {ExeName});
     const String Archive = AddBackslash(Dir) + "setup.1";
-    auto AddOne = [&](const String& Path, TlzhCommand Command, bool Presetup) {
-        TObjectPtr<TCustomInstallFile> File(New<TCustomInstallFile>(nullptr));
-        if (Presetup) File->SetNet(false);
-        File->SetIncludeFromDir(RemoveBackslash(ExtractFilePath(Path)));
-        File->SetFileName(ExtractFileName(Path));
-        File->SetAddToArchive(Command);
-        File->SetArchiveFileType(nullptr);
-        File->SetArchiveFile(Archive);
-        File->Compress();
-    };
-    AddOne(ExeName, lzcOverwrite, false);
-    for (int I = 0; I < FPresetupFiles->GetCount(); ++I) AddOne(FPresetupFiles->Get(I), lzcOnlyAdd, true);
+    AddToSetupArchive(Archive, ExeName, lzcOverwrite, false);
+    for (int I = 0; I < FPresetupFiles->GetCount(); ++I)
+        AddToSetupArchive(Archive, FPresetupFiles->Get(I), lzcOnlyAdd, true);
     if (OnAfterCreateSetupArchive) OnAfterCreateSetupArchive(this);
 }
 
@@ -193,6 +226,7 @@ void TCustomInstall::Compress(TCompressOptions Options) {
     for (int I = 0; InstallFileList && I < InstallFileList->GetCount(); ++I) {
         InstallFileList->Items(I)->FBuildMark = 0;
         InstallFileList->Items(I)->FNetMark = 0;
+        InstallFileList->Items(I)->FBuildArchive.clear();
     }
     inherited::Compress(Options);
 }
@@ -239,10 +273,12 @@ void TCustomInstall::Build(const String& ExeName, const String& Dir, bool StandA
                 case dtWeb:
                     Compress(TCompressOptions{coRelocateArchives, coReserved, coForceFilesNet, coIncludeExcluded});
                     WriteFileList();
+                    AddNetDigestList(Dir, Setup1, FUseLoadingProgram);
                     break;
                 case dtTraditionalNet:
                     Compress(TCompressOptions{coRelocateArchives, coReserved, coIncludeExcluded});
                     WriteFileList();
+                    AddNetDigestList(Dir, Setup1, FUseLoadingProgram);
                     break;
             }
         } catch (...) {

@@ -9,6 +9,7 @@
 #include "Forms.h"
 #include "Streams.h"
 #include "cmp_TInstall.h"
+#include "cmp_TInstallContainerNet.h"
 #include "cmp_TNetInstallLocation.h"
 #include "cmp_TTranslator.h"
 #include "exceptions_Harnwell.h"
@@ -148,7 +149,12 @@ void TCustomInstall::ReadInfoFromArchive() {
         PostStatusMessage("Reading file information...");
         try {
             inherited::ReadInfoFromArchive();
-            if (FDistributeType != dtTraditional) ReadRemoteFileList();
+            if (FDistributeType != dtTraditional) {
+                // The digests that every downloaded archive is checked
+                // against come with the program, before anything is fetched.
+                ReadNetArchiveDigests(GetProgramDir());
+                ReadRemoteFileList();
+            }
         } catch (...) {
             try {
                 EndStatusMessage();

@@ -686,6 +686,7 @@ public:
     bool FCopyFile = false;
     uint8_t FBuildMark = 0;
     uint8_t FNetMark = 0;
+    String FBuildArchive;   // the archive that the last build compressed the file into
 
 protected:
     void Loaded() override;

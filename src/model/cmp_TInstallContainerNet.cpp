@@ -4,13 +4,17 @@
 
 #include <vector>
 
+#include "Forms.h"
 #include "Streams.h"
 #include "cmp_TInstallContainer.h"
 #include "cmp_TNetInstallLocation.h"
 #include "routines_API.h"
+#include "routines_Strings.h"
 #include "routines_crypto.h"
+#include "uNetDigestList.h"
 
 TStringList* NetArchiveDigests = nullptr;
+bool NetArchiveDigestsRead = false;
 
 namespace {
 
@@ -30,12 +34,34 @@ const char* const SInstallLocationEmpty =
 const char* const SArchiveRefused =
     "%s could not install itself because its downloaded archive %s does not match the digest that the "
     "distribution gives for it";
+const char* const SNoDigest =
+    "%s could not install itself because the distribution gives no digest for its downloaded archive %s";
+const char* const SListUnreadable = "Cannot read the list of the net archives' digests %s";
+const char* const SListDamaged = "The list of the net archives' digests %s is damaged (%s)";
 
 TCustomNetInstallLocation* NetLocationOf(TFileRelated* Obj) {
     return dynamic_cast<TCustomNetInstallLocation*>(FindNetLocation(Obj));
 }
 
-String FileDigest(const String& Path) {
+// The folder of the running program, where the loader put the entries of
+// "setup.1".
+String ProgramFolder() {
+    return Application ? RemoveBackslash(ExtractFilePath(Application->GetExeName())) : String();
+}
+
+// Removes a local copy that is not to be used, and the empty file that
+// reserved its name.
+void DiscardCopy(String& Path) {
+    if (!Path.empty()) {
+        DeleteFile(Path);
+        DeleteFile(ChangeFileExt(Path, ".tmp"));
+    }
+    Path.clear();
+}
+
+}  // namespace
+
+String NetArchiveDigestOf(const String& Path) {
     TFileStream F(Path, fmOpenRead | fmShareDenyWrite);
     TSHA1 Hash;
     std::vector<char> Block(65536);
@@ -49,7 +75,33 @@ String FileDigest(const String& Path) {
     return DigestToHex(D);
 }
 
-}  // namespace
+bool ReadNetArchiveDigests(const String& Folder) {
+    NetArchiveDigestsRead = false;
+    NetArchiveDigests->Clear();
+    const String Path = AddBackslash(Folder) + NetDigestListName;
+    if (!FileExists(Path)) {
+        NetArchiveDigestsRead = true;
+        return false;
+    }
+    String Text;
+    try {
+        TFileStream F(Path, fmOpenRead | fmShareDenyWrite);
+        Text.resize(static_cast<size_t>(F.GetSize()));
+        if (!Text.empty()) F.ReadBuffer(Text.data(), static_cast<int32_t>(Text.size()));
+    } catch (EStreamError&) {
+        throw IEFileRelated(SListUnreadable, {Path});
+    }
+    std::vector<TNetDigestEntry> Entries;
+    String Error;
+    if (!ParseNetDigestList(Text, Entries, Error)) throw IEFileRelated(SListDamaged, {Path, Error});
+    for (const TNetDigestEntry& E : Entries) NetArchiveDigests->Add(E.RemoteName + "=" + E.Digest);
+    NetArchiveDigestsRead = true;
+    return true;
+}
+
+bool HasNetArchiveDigest(const String& RemoteName) {
+    return NetArchiveDigests && NetArchiveDigests->IndexOfName(RemoteName) >= 0;
+}
 
 bool NetArchiveMatchesDigest(const String& RemoteName, const String& Path) {
     if (!NetArchiveDigests) return false;
@@ -58,7 +110,7 @@ bool NetArchiveMatchesDigest(const String& RemoteName, const String& Path) {
     const String Expected = Trim(NetArchiveDigests->GetValueFromIndex(I));
     if (Expected.size() != 40) return false;
     try {
-        return SameText(FileDigest(Path), Expected);
+        return SameText(NetArchiveDigestOf(Path), Expected);
     } catch (EStreamError&) {
         return false;
     }
@@ -81,33 +133,35 @@ void TFileRelated::DownloadArchive() {
     if (!Location) throw Exception(SNoNetLocation, {GetName()});
     if (!Location->HasLoginInformation())
         throw IEFileRelated(GetNetLocation() ? SOwnLocationEmpty : SInstallLocationEmpty, {GetName()});
+    // The digests come with the program, before anything is fetched.
+    if (!NetArchiveDigestsRead) ReadNetArchiveDigests(ProgramFolder());
 
     FLocalArchivePath = ChangeFileExt(CreateTempFileName(true), ".1");
     const String Remote = GetName() + ".1";
-    auto Aborted = [this] {
-        DeleteFile(FLocalArchivePath);
-        FLocalArchivePath.clear();
-        throw EAIUserAbort();
-    };
     Location->FProgressHook = [this](TObject* Sender, const String& FileName, int32_t Bytes, int32_t Total,
                                      int32_t Size, const void* Buffer) {
         DataReceived(Sender, FileName, Bytes, Total, Size, Buffer);
     };
+    // Whatever ends the download other than a finished transfer leaves no
+    // copy: a partial archive is never used.
     try {
         Location->DownloadFile(Remote, FLocalArchivePath);
     } catch (...) {
         Location->FProgressHook = nullptr;
-        if (DownloadAborted) Aborted();
+        DiscardCopy(FLocalArchivePath);
+        if (DownloadAborted) throw EAIUserAbort();
         throw;
     }
     Location->FProgressHook = nullptr;
-    if (DownloadAborted) Aborted();
+    if (DownloadAborted) {
+        DiscardCopy(FLocalArchivePath);
+        throw EAIUserAbort();
+    }
 
     // Nothing of a downloaded archive is used before it has passed its check.
     if (!NetArchiveMatchesDigest(Remote, FLocalArchivePath)) {
-        DeleteFile(FLocalArchivePath);
-        FLocalArchivePath.clear();
-        throw IEFileRelated(SArchiveRefused, {GetName(), Remote});
+        DiscardCopy(FLocalArchivePath);
+        throw IEFileRelated(HasNetArchiveDigest(Remote) ? SArchiveRefused : SNoDigest, {GetName(), Remote});
     }
     if (!::IsDesigning(this)) StoreLocalFile(FLocalArchivePath);
 }

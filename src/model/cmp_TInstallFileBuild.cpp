@@ -138,6 +138,7 @@ void TCustomInstallFile::Compress() {
                 SharedCompressor->GetFilesToProcess()->Add(SourcePath());
                 SharedCompressor->Compress(FAddToArchive, FUniqueID);
                 FBuildMark = 2;
+                FBuildArchive = A;
                 if (OnAfterCompress) OnAfterCompress(this);
                 Inform(FContainer, this, icAfterCompress, this);
             } catch (EAbort&) {

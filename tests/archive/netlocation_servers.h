@@ -8,6 +8,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -21,7 +22,8 @@
 namespace loopback {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto ServerLifetime = std::chrono::seconds(60);
+// A test whose servers must outlive a long run may raise it before making them.
+inline std::chrono::seconds ServerLifetime{60};
 
 inline void StartWinsock() {
     static bool Started = false;
@@ -45,11 +47,13 @@ inline int NextSeq() {
     return Seq++;
 }
 
-// Binds a listening socket to Port on a fresh loopback address.
-inline SOCKET ListenOnLoopback(unsigned short Port, std::string& Host) {
+// Binds a listening socket to Port on a fresh loopback address, or on the
+// loopback address Fixed when one is given.
+inline SOCKET ListenOnLoopback(unsigned short Port, std::string& Host, const std::string& Fixed = "") {
     StartWinsock();
-    for (int Try = 0; Try < 50; ++Try) {
-        Host = LoopbackAddress(NextSeq());
+    if (!Fixed.empty() && Fixed.rfind("127.", 0) != 0) return INVALID_SOCKET;
+    for (int Try = 0; Try < (Fixed.empty() ? 50 : 1); ++Try) {
+        Host = Fixed.empty() ? LoopbackAddress(NextSeq()) : Fixed;
         SOCKET S = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in A{};
         A.sin_family = AF_INET;
@@ -105,8 +109,8 @@ public:
     bool Listening() const { return FListen != INVALID_SOCKET; }
 
 protected:
-    explicit TServer(unsigned short Port) {
-        FListen = ListenOnLoopback(Port, FHost);
+    explicit TServer(unsigned short Port, const std::string& Fixed = "") {
+        FListen = ListenOnLoopback(Port, FHost, Fixed);
     }
     void Start() {
         if (!Listening()) return;
@@ -153,7 +157,8 @@ struct THttpReply {
 
 class THttpServer : public TServer {
 public:
-    THttpServer() : TServer(80) { Start(); }
+    // On a fresh loopback address, or on the loopback address Host.
+    explicit THttpServer(const std::string& Host = "") : TServer(80, Host) { Start(); }
     ~THttpServer() override { Stop(); }
     void Reply(const std::string& Path, THttpReply R) {
         std::lock_guard<std::mutex> G(FLock);
@@ -228,7 +233,7 @@ struct TFtpFile {
 
 class TFtpServer : public TServer {
 public:
-    TFtpServer() : TServer(21) { Start(); }
+    explicit TFtpServer(const std::string& Host = "") : TServer(21, Host) { Start(); }
     ~TFtpServer() override { Stop(); }
     // A folder the client may change to ("/", "files/setup", ...).
     void Folder(const std::string& Dir) {
@@ -325,7 +330,6 @@ protected:
                         SendAll(C, "550 " + Arg + ": No such file or directory\r\n");
                         continue;
                     }
-                    SendAll(C, "150 Opening BINARY mode data connection for " + Arg + "\r\n");
                     SOCKET D = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
                     if (connect(D, reinterpret_cast<sockaddr*>(&Port), sizeof Port) != 0) {
                         closesocket(D);
@@ -333,13 +337,19 @@ protected:
                         continue;
                     }
                     HavePort = false;
+                    // The first bytes wait on the data connection before the
+                    // reply goes out: Wine's WinInet fails its size query
+                    // when the data arrives while it asks.
+                    const size_t End = F.DropAfter >= 0 ? std::min<size_t>(F.DropAfter, F.Data.size()) : F.Data.size();
+                    const size_t Head = std::min<size_t>(End, 16384);
+                    SendAll(D, F.Data.substr(0, Head));
+                    SendAll(C, "150 Opening BINARY mode data connection for " + Arg + "\r\n");
+                    SendAll(D, F.Data.substr(Head, End - Head));
                     if (F.DropAfter >= 0) {
-                        SendAll(D, F.Data.substr(0, F.DropAfter));
                         Sleep(200);
                         Drop(D);
                         SendAll(C, "426 Connection closed; transfer aborted\r\n");
                     } else {
-                        SendAll(D, F.Data);
                         closesocket(D);
                         SendAll(C, "226 Transfer complete\r\n");
                     }

@@ -8,7 +8,9 @@
 #include "Registry.h"
 #include "engine_test_support.h"
 #include "routines_Registry.h"
+#include "routines_crypto.h"
 #include "uFileCheckSum.h"
+#include "uNetDigestList.h"
 
 using namespace enginetest;
 
@@ -337,4 +339,94 @@ TEST_F(BuildTest, WebDistributionWritesTheNetFileList) {
         const std::string Name = List.substr(R.At + 16, 40);
         EXPECT_EQ(Name, R.Name + std::string(40 - R.Name.size(), '\0')) << R.Name;
     }
+}
+
+// A net build puts the digests of the net archives it wrote into "setup.1"
+// (after the archives, so they are the final ones), and setup.exe carries
+// that "setup.1" under its checksum; a traditional build has no list.
+TEST_F(BuildTest, NetBuildsPutTheDigestsOfTheirNetArchivesIntoSetup1) {
+    Write(Base + "\\Source\\second.txt", "second file");
+    Write(Base + "\\Source\\own.txt", std::string(3000, 'o'));
+    const String Web = Base + "\\Out\\www.example.test\\HTTP Root directory";
+    const String Mirror = Base + "\\Out\\mirror.example.test\\HTTP Root directory";
+    const struct {
+        const char* Distribution;
+        std::vector<String> Archives;   // the net archives, in the list's order
+    } Rows[] = {
+        {"dtWeb", {Web + "\\Install1.1", Web + "\\Dir1.1", Mirror + "\\Own.1"}},
+        {"dtTraditionalNet", {Web + "\\Dir1.1", Mirror + "\\Own.1"}},
+        {"dtTraditional", {}},
+    };
+    const String File = "    ArchiveFileType = psContainerArchiveFile\n    IncludeFromDir = '" + Base + "\\Source'\n";
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(R.Distribution);
+        Renew();
+        RemoveTree(Base + "\\Out");
+        Load("    PresetupFiles.Strings = (\n      '" + Base + "\\Source\\License.rtf')\n    DistributeType = " +
+                 R.Distribution + "\n    NetLocation = Web\n",
+             "  object Web: TNetInstallLocation\n    LoginInformation.Hostname = 'www.example.test'\n  end\n"
+             "  object Mirror: TNetInstallLocation\n    LoginInformation.Hostname = 'mirror.example.test'\n  end\n"
+             "  object Product: TInstallFile\n    Container = Install1\n    FileName = 'product.txt'\n" + File +
+                 "    UniqueID = 3\n  end\n"
+                 "  object Dir1: TInstallDirectory\n    Container = Install1\n    ArchiveFileType = psContainerArchiveFile\n  end\n"
+                 "  object Second: TInstallFile\n    Container = Dir1\n    FileName = 'second.txt'\n    Net = True\n" +
+                 File + "    UniqueID = 4\n  end\n"
+                 "  object Own: TInstallFile\n    Container = Dir1\n    FileName = 'own.txt'\n    Net = True\n"
+                 "    NetLocation = Mirror\n" + File + "    UniqueID = 5\n  end\n");
+        const String Out = Base + "\\Out";
+        Install()->Build(Probe(), Out, true);
+
+        std::vector<TNetDigestEntry> Expected;
+        for (const String& A : R.Archives) {
+            ASSERT_TRUE(FileExists(A)) << A;
+            Expected.push_back({ExtractFileName(A), DigestToHex(SHA1Digest(Bytes(A)))});
+        }
+        std::vector<String> Names;
+        EntriesOf(Out + "\\setup.1", &Names);
+        if (R.Archives.empty()) {
+            EXPECT_EQ(Names.size(), 2u);   // the program and the licence, no list
+            continue;
+        }
+        ASSERT_EQ(Names.size(), 3u);
+        EXPECT_TRUE(SameText(Names[2], Out + "\\" + NetDigestListName)) << Names[2];
+        EXPECT_EQ(Bytes(Out + "\\" + NetDigestListName), FormatNetDigestList(Expected));
+
+        // The list as the loader takes it out of setup.exe, under its checksum.
+        const std::string Exe = Bytes(Out + "\\setup.exe");
+        EXPECT_EQ(Exe.substr(Exe.size() - 40), SHA0Hex(Exe.substr(0, Exe.size() - 40)));
+        TSelfExtractInfo Info;
+        TCustomInstall::ReadSelfExtractInfo(Out + "\\setup.exe", Info);
+        const String Taken = Base + "\\Taken";
+        RemoveTree(Taken);
+        CreateDirectoryA(Taken.c_str(), nullptr);
+        TObjectPtr<THnwlCompress> K(New<THnwlCompress>(nullptr));
+        K->SetCompressedFile(Out + "\\setup.exe");
+        K->SetOffset(Info.SetupStart);
+        K->SetExtractDirectory(Taken);
+        K->GetFilesToProcess()->Clear();
+        K->GetFilesToProcess()->Add(Names[2]);
+        K->Extract();
+        EXPECT_EQ(Bytes(Taken + "\\" + NetDigestListName), FormatNetDigestList(Expected));
+        RemoveTree(Taken);
+    }
+}
+
+// Without the loader the install program runs from the build folder, and the
+// list lies there beside it; no setup.1 is made for it.
+TEST_F(BuildTest, WithoutTheLoaderTheListLiesBesideTheProgram) {
+    const String Program = Base + "\\Source\\setup.exe";
+    ASSERT_TRUE(CopyFileA(Probe().c_str(), Program.c_str(), FALSE));
+    Load("    UseLoadingProgram = False\n    DistributeType = dtWeb\n    NetLocation = Web\n",
+         "  object Web: TNetInstallLocation\n    LoginInformation.Hostname = 'www.example.test'\n  end\n"
+         "  object Product: TInstallFile\n    Container = Install1\n    FileName = 'product.txt'\n"
+         "    ArchiveFileType = psContainerArchiveFile\n    IncludeFromDir = '" + Base + "\\Source'\n"
+         "    UniqueID = 3\n  end\n");
+    const String Out = Base + "\\Out";
+    Install()->Build(Program, Out, false);
+    const String Archive = Out + "\\www.example.test\\HTTP Root directory\\Install1.1";
+    ASSERT_TRUE(FileExists(Archive));
+    EXPECT_TRUE(FileExists(Out + "\\setup.exe"));
+    EXPECT_FALSE(FileExists(Out + "\\setup.1"));
+    EXPECT_EQ(Bytes(Out + "\\" + NetDigestListName),
+              FormatNetDigestList({{"Install1.1", DigestToHex(SHA1Digest(Bytes(Archive)))}}));
 }

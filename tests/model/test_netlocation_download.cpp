@@ -1,16 +1,20 @@
 // File-related objects fetch their archives through a net install location
 // from a loopback HTTP server of the test's own: the checked copy is
-// recorded, a cancelled or refused download leaves no copy behind.
+// recorded, a cancelled, failed or refused download leaves no copy behind,
+// and the digests come from the list beside the program.
 #include "../archive/netlocation_servers.h"
 
 #include <filesystem>
 
+#include "Forms.h"
 #include "cmp_TInstallContainerNet.h"
 #include "cmp_TNetInstallLocation.h"
 #include "cmp_THnwlRegistry.h"
 #include "model_support.h"
 #include "routines_Registry.h"
+#include "routines_Strings.h"
 #include "routines_crypto.h"
+#include "uNetDigestList.h"
 
 using loopback::THttpReply;
 using loopback::THttpServer;
@@ -37,6 +41,7 @@ protected:
         DownloadAborted = false;
         InstallRegKey = RecordKey;
         NetArchiveDigests->Clear();
+        NetArchiveDigestsRead = true;   // filled by the tests themselves unless they read the list
         Root = LoadProject("  object Install1: TTestInstall\n  end\n"
                            "  object model_netdl_dir: TInstallDirectory\n    Container = Install1\n  end\n"
                            "  object Web: TNetInstallLocation\n  end\n");
@@ -62,6 +67,7 @@ protected:
         }
         DownloadAborted = false;
         NetArchiveDigests->Clear();
+        NetArchiveDigestsRead = false;
         DeleteRegistryKeyTree(rrLocalMachine, RecordKey);
         InstallRegKey.clear();
     }
@@ -131,16 +137,23 @@ TEST_F(NetDownload, ACancelledDownloadLeavesNoCopy) {
 }
 
 TEST_F(NetDownload, ACopyThatFailsItsCheckIsRefused) {
+    const String Mismatch =
+        "model_netdl_dir could not install itself because its downloaded archive model_netdl_dir.1 does not match the "
+        "digest that the distribution gives for it";
+    const String NoDigest =
+        "model_netdl_dir could not install itself because the distribution gives no digest for its downloaded archive "
+        "model_netdl_dir.1";
     struct Case {
         const char* Digests;
+        const String& Message;
         const char* Why;
     };
     const String Body = "archive bytes";
     const Case Cases[] = {
-        {"", "no digest"},
-        {"other.1=0000000000000000000000000000000000000000", "digest of another archive"},
-        {"model_netdl_dir.1=0000000000000000000000000000000000000000", "another digest"},
-        {"model_netdl_dir.1=ABC", "a short digest"},
+        {"", NoDigest, "no digest"},
+        {"other.1=0000000000000000000000000000000000000000", NoDigest, "digest of another archive"},
+        {"model_netdl_dir.1=0000000000000000000000000000000000000000", Mismatch, "another digest"},
+        {"model_netdl_dir.1=ABC", Mismatch, "a short digest"},
     };
     Offer(Body, false);
     Dir->SetNetLocation(Web);
@@ -148,9 +161,7 @@ TEST_F(NetDownload, ACopyThatFailsItsCheckIsRefused) {
         SCOPED_TRACE(C.Why);
         NetArchiveDigests->SetText(C.Digests);
         const size_t Before = Copies.size();
-        EXPECT_EQ(MessageOf<IEFileRelated>([&] { Dir->DownloadArchive(); }),
-                  "model_netdl_dir could not install itself because its downloaded archive model_netdl_dir.1 does not "
-                  "match the digest that the distribution gives for it");
+        EXPECT_EQ(MessageOf<IEFileRelated>([&] { Dir->DownloadArchive(); }), C.Message);
         ASSERT_EQ(Copies.size(), Before + 1);
         EXPECT_FALSE(FileExists(Copies.back()));
         EXPECT_EQ(Dir->FLocalArchivePath, "");
@@ -177,13 +188,128 @@ TEST_F(NetDownload, FailuresBeforeAndDuringTheDownload) {
     EXPECT_EQ(MessageOf<IEFileRelated>([&] { Dir->DownloadArchive(); }),
               "model_netdl_dir could not install itself because the LoginInformation property of the TInstall "
               "component has not been properly filled in");
-    // A failed download keeps its partial copy unrecorded; the location's error passes on.
-    Web->GetLoginInformation()->Hostname = Server.Host();
-    EXPECT_THROW(Dir->DownloadArchive(), ENIL_FileNotFound);
-    EXPECT_TRUE(FileExists(Dir->FLocalArchivePath));
-    EXPECT_EQ(Recorded(), "");
-    EXPECT_FALSE(Web->FProgressHook);
+}
+
+// A download that ends in an error leaves neither its partial copy nor the
+// file that reserved its name, and no record; the location's error passes on
+// (a transfer cut short without an error fails its check instead).
+TEST_F(NetDownload, AFailedDownloadLeavesNoCopy) {
+    const String Body(30000, 'c');
+    NetArchiveDigests->Add("model_netdl_dir.1=" + DigestToHex(SHA1Digest(Body)));
+    Dir->SetNetLocation(Web);
+    const struct {
+        THttpReply Reply;
+        const char* Why;
+    } Cases[] = {
+        {THttpReply{"404 Not Found", "404 Not Found"}, "the server lacks the archive"},
+        {THttpReply{"200 OK", Body, true, 10000, false, true}, "the connection is reset mid-transfer"},
+        {THttpReply{"200 OK", Body, true, 10000, false, false}, "the server closes mid-transfer"},
+        {THttpReply{"200 OK", Body, true, -1, true}, "the connection is reset at once"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Why);
+        Server.Reply("/model_netdl_dir.1", C.Reply);
+        const size_t Before = Copies.size();
+        try {
+            Dir->DownloadArchive();
+            ADD_FAILURE() << "the download succeeded";
+        } catch (IEFileRelated& E) {
+            EXPECT_EQ(E.Message, "model_netdl_dir could not install itself because its downloaded archive "
+                                 "model_netdl_dir.1 does not match the digest that the distribution gives for it");
+        } catch (Exception& E) {
+            EXPECT_NE(dynamic_cast<ENIL*>(&E), nullptr) << E.Message;
+        }
+        ASSERT_EQ(Copies.size(), Before + 1);
+        EXPECT_FALSE(FileExists(Copies.back()));
+        EXPECT_FALSE(FileExists(ChangeFileExt(Copies.back(), ".tmp")));
+        EXPECT_EQ(Dir->FLocalArchivePath, "");
+        EXPECT_FALSE(Dir->IsArchiveAvailable());
+        EXPECT_EQ(Recorded(), "");
+        EXPECT_FALSE(Web->FProgressHook);
+    }
+    // The server is back: the next download gets the archive.
+    Offer(Body, false);
+    Dir->DownloadArchive();
+    EXPECT_EQ(ReadFileText(Dir->FLocalArchivePath), Body);
+    EXPECT_EQ(Recorded(), Dir->FLocalArchivePath);
     std::filesystem::remove(Dir->FLocalArchivePath);
+}
+
+// The digests that the build put beside the program (the loader takes the
+// list out of "setup.1" there) are read before the first download.
+class NetDigestsBesideProgram : public NetDownload {
+protected:
+    void SetUp() override {
+        NetDownload::SetUp();
+        NetArchiveDigestsRead = false;
+        List = AddBackslash(ExtractFilePath(Application->GetExeName())) + NetDigestListName;
+        std::filesystem::remove(List.c_str());
+        Dir->SetNetLocation(Web);
+    }
+    void TearDown() override {
+        std::filesystem::remove(List.c_str());
+        NetDownload::TearDown();
+    }
+    void WriteList(const std::string& Text) {
+        FILE* F = std::fopen(List.c_str(), "wb");
+        ASSERT_TRUE(F);
+        std::fwrite(Text.data(), 1, Text.size(), F);
+        std::fclose(F);
+    }
+    String List;
+};
+
+TEST_F(NetDigestsBesideProgram, TheListIsReadBeforeTheFirstDownload) {
+    const String Body(12000, 'd');
+    const String Digest = DigestToHex(SHA1Digest(Body));
+    WriteList(FormatNetDigestList({{"other.1", DigestToHex(SHA1Digest("x"))}, {"model_netdl_dir.1", Digest}}));
+    Offer(Body, false);
+    Dir->DownloadArchive();
+    EXPECT_TRUE(NetArchiveDigestsRead);
+    EXPECT_EQ(NetArchiveDigests->GetText(), "other.1=" + DigestToHex(SHA1Digest("x")) + "\r\nmodel_netdl_dir.1=" + Digest + "\r\n");
+    EXPECT_EQ(ReadFileText(Dir->FLocalArchivePath), Body);
+    EXPECT_EQ(Recorded(), Dir->FLocalArchivePath);
+    std::filesystem::remove(Dir->FLocalArchivePath);
+}
+
+TEST_F(NetDigestsBesideProgram, AnArchiveChangedOnTheServerIsRefused) {
+    const String Built(12000, 'e');
+    WriteList(FormatNetDigestList({{"model_netdl_dir.1", DigestToHex(SHA1Digest(Built))}}));
+    String Changed = Built;
+    Changed[5000] = 'E';
+    Offer(Changed, false);
+    EXPECT_EQ(MessageOf<IEFileRelated>([&] { Dir->DownloadArchive(); }),
+              "model_netdl_dir could not install itself because its downloaded archive model_netdl_dir.1 does not "
+              "match the digest that the distribution gives for it");
+    ASSERT_FALSE(Copies.empty());
+    EXPECT_FALSE(FileExists(Copies.back()));
+    EXPECT_EQ(Recorded(), "");
+}
+
+TEST_F(NetDigestsBesideProgram, WithoutAListNoArchiveIsTaken) {
+    Offer("archive bytes", false);
+    EXPECT_EQ(MessageOf<IEFileRelated>([&] { Dir->DownloadArchive(); }),
+              "model_netdl_dir could not install itself because the distribution gives no digest for its downloaded "
+              "archive model_netdl_dir.1");
+    EXPECT_TRUE(NetArchiveDigestsRead);
+    ASSERT_FALSE(Copies.empty());
+    EXPECT_FALSE(FileExists(Copies.back()));
+    EXPECT_EQ(Recorded(), "");
+}
+
+TEST_F(NetDigestsBesideProgram, ADamagedListStopsBeforeAnythingIsFetched) {
+    Offer("archive bytes", false);
+    WriteList(DigestToHex(SHA1Digest("archive bytes")) + " model_netdl_dir.1\r\n");
+    for (int Try = 0; Try < 2; ++Try) {   // the list stays unread: a second download fails the same way
+        SCOPED_TRACE(Try);
+        EXPECT_EQ(MessageOf<IEFileRelated>([&] { Dir->DownloadArchive(); }),
+                  "The list of the net archives' digests " + List +
+                      " is damaged (line 1: its digest is not followed by two blanks)");
+        EXPECT_FALSE(NetArchiveDigestsRead);
+    }
+    EXPECT_TRUE(Copies.empty());
+    EXPECT_TRUE(Server.RequestLines().empty());
+    EXPECT_EQ(Dir->FLocalArchivePath, "");
 }
 
 TEST_F(NetDownload, NetRootFolderIsNamedAfterTheLocationsLogin) {
