@@ -126,6 +126,11 @@ public:
     // The language of the global translator, kept in the record over a restart.
     virtual void SaveLanguage();
     virtual THnwlLanguage LoadLanguage();
+    // The install's destination (folder and specifier), which the wizard
+    // may have changed, kept in the record over a restart so that the
+    // completion finds the files where they were put.
+    virtual void SaveDestination();
+    virtual void LoadDestination();
     // The setup program's file: the self-extracting setup, or the program.
     virtual String GetSetupFilePath();
     virtual void ReadUnfinished(TStrings* List);

@@ -210,6 +210,74 @@ THnwlLanguage TCustomInstall::LoadLanguage() {
 }
 
 // ---------------------------------------------------------------------------
+// The destination over a restart
+//
+// "DestDir" holds the install's DestDir, "DestDirType" the component name of
+// its DestDirType (empty when the destination is a whole path of its own).
+// The completion reads the project again, which holds the default
+// destination; the pair read back from the record replaces it. A record
+// without the pair (written by an older run), or with a value of another
+// type or a specifier that is not on the project, leaves the project's.
+namespace {
+const char* const SDestDirValue = "DestDir";
+const char* const SDestDirTypeValue = "DestDirType";
+
+// The specifier of that name, preferring the install's own form.
+TCustomPathSpecifier* FindSpecifierByName(const String& Name, TComponent* Owner) {
+    TCustomPathSpecifier* Found = nullptr;
+    for (int I = 0; PathSpecifierList && I < PathSpecifierList->GetCount(); ++I) {
+        TCustomPathSpecifier* S = PathSpecifierList->Items(I);
+        if (!S || !SameText(S->GetName(), Name)) continue;
+        if (S->GetOwner() == Owner) return S;
+        if (!Found) Found = S;
+    }
+    return Found;
+}
+}  // namespace
+
+void TCustomInstall::SaveDestination() {
+    if (InstallRegKey.empty()) return;
+    TCustomPathSpecifier* Type = GetDestDirType();
+    if (Type && Type->GetName().empty()) {
+        // A specifier without a name cannot be found again: the completion
+        // keeps the project's destination, not a stale one.
+        auto R = MachineRegistry();
+        if (R->OpenKey(InstallRegKey, false)) {
+            R->DeleteValue(SDestDirValue);
+            R->DeleteValue(SDestDirTypeValue);
+        }
+        return;
+    }
+    WriteRegistryString(rrLocalMachine, InstallRegKey, SDestDirTypeValue, Type ? Type->GetName() : String());
+    WriteRegistryString(rrLocalMachine, InstallRegKey, SDestDirValue, GetDestDir());
+}
+
+void TCustomInstall::LoadDestination() {
+    if (InstallRegKey.empty()) return;
+    String Dir, TypeName;
+    try {
+        auto R = MachineRegistry();
+        if (!R->OpenKeyReadOnly(InstallRegKey)) return;
+        if (R->GetDataType(SDestDirValue) != rdString || R->GetDataType(SDestDirTypeValue) != rdString) return;
+        Dir = R->ReadString(SDestDirValue);
+        TypeName = Trim(R->ReadString(SDestDirTypeValue));
+    } catch (Exception&) {
+        return;
+    }
+    TCustomPathSpecifier* Type = nullptr;
+    if (!TypeName.empty()) {
+        Type = FindSpecifierByName(TypeName, GetOwner());
+        if (!Type) return;
+    }
+    try {
+        SetDestDirType(Type);   // a specifier that does not suit the install raises first
+    } catch (Exception&) {
+        return;
+    }
+    SetDestDir(Dir);
+}
+
+// ---------------------------------------------------------------------------
 // The restart
 String TCustomInstall::GetSetupFilePath() {
     if (InLibrary()) return GetModulePath();
@@ -235,6 +303,7 @@ void TCustomInstall::FinishAfterReboot() {
     FRunning = true;
     InstallRegKey = FindInstallEntry(false);
     if (GlobalTranslator) GlobalTranslator->SetTranslateIntoLanguage(LoadLanguage());
+    LoadDestination();
     TObjectPtr<TStringList> List(New<TStringList>());
     ReadUnfinished(List.get());
     ClearUnfinished();

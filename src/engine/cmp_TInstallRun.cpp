@@ -116,6 +116,7 @@ void TCustomInstall::Process() {
     const bool RestartWasPending = FReboot;
     if (FReboot) {
         SaveLanguage();
+        SaveDestination();
         Broadcast(this, scReboot, nullptr);
         if (FReboot && OnBeforeReboot) OnBeforeReboot(this, FReboot);
         if (FReboot) {

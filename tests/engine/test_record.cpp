@@ -366,3 +366,115 @@ TEST_F(RecordTest, CompletionStartsTheFilesToRunThatSuitThisWindows) {
     EXPECT_TRUE(QuitPending());
     DeleteFileA(Report.c_str());
 }
+
+// The destination read back at the completion: the pair from the record
+// replaces the project's, and anything that cannot be used as it stands
+// leaves the project's as it is.
+TEST_F(RecordTest, DestinationIsReadBackFromTheRecordOrLeftAsTheProjectSays) {
+    const struct Row {
+        const char* Case;
+        std::function<void(const String& Key)> Write;
+        const char* Type;   // the specifier's name expected, empty for none
+        const char* Dir;
+    } Rows[] = {
+        {"an older record without the pair", [](const String&) {}, "psProgramFiles", "\\MyApplication"},
+        {"a whole path of its own",
+         [](const String& K) {
+             WriteRegistryString(rrLocalMachine, K, "DestDir", "D:\\Chosen");
+             WriteRegistryString(rrLocalMachine, K, "DestDirType", "");
+         },
+         "", "D:\\Chosen"},
+        {"another specifier, named in other case",
+         [](const String& K) {
+             WriteRegistryString(rrLocalMachine, K, "DestDir", "\\Quillon");
+             WriteRegistryString(rrLocalMachine, K, "DestDirType", "PSCOMMONFILES");
+         },
+         "psCommonFiles", "\\Quillon"},
+        {"a specifier not on the project",
+         [](const String& K) {
+             WriteRegistryString(rrLocalMachine, K, "DestDir", "\\Quillon");
+             WriteRegistryString(rrLocalMachine, K, "DestDirType", "psNoSuchPlace");
+         },
+         "psProgramFiles", "\\MyApplication"},
+        {"a specifier that refuses the install",
+         [](const String& K) {
+             WriteRegistryString(rrLocalMachine, K, "DestDir", "\\Quillon");
+             WriteRegistryString(rrLocalMachine, K, "DestDirType", "psContainerDestDir");
+         },
+         "psProgramFiles", "\\MyApplication"},
+        {"the folder alone",
+         [](const String& K) { WriteRegistryString(rrLocalMachine, K, "DestDir", "D:\\Chosen"); },
+         "psProgramFiles", "\\MyApplication"},
+        {"a folder of another type",
+         [](const String& K) {
+             WriteRegistryInteger(rrLocalMachine, K, "DestDir", 7);
+             WriteRegistryString(rrLocalMachine, K, "DestDirType", "");
+         },
+         "psProgramFiles", "\\MyApplication"},
+        {"a specifier name of another type",
+         [](const String& K) {
+             WriteRegistryString(rrLocalMachine, K, "DestDir", "D:\\Chosen");
+             WriteRegistryInteger(rrLocalMachine, K, "DestDirType", 0);
+         },
+         "psProgramFiles", "\\MyApplication"},
+    };
+    for (const Row& R : Rows) {
+        SCOPED_TRACE(R.Case);
+        Renew();
+        Load();
+        InstallRegKey = Install()->FindInstallEntry(true);
+        R.Write(InstallRegKey);
+        Install()->LoadDestination();
+        TCustomPathSpecifier* Type = Install()->GetDestDirType();
+        EXPECT_EQ(Type ? Type->GetName() : String(), String(R.Type));
+        EXPECT_EQ(Install()->GetDestDir(), String(R.Dir));
+        Install()->RemoveInstallEntry();
+        InstallRegKey.clear();
+    }
+}
+
+// The user chose another folder in the wizard and a file there waits for
+// the restart: the completion finishes the file in the chosen folder, not
+// in the project's default one.
+TEST_F(RecordTest, CompletionFinishesTheFileInTheChosenFolder) {
+    const String Chosen = TempDir("engine_test_record_chosen");
+    const String File = Chosen + "\\bin\\quillon.txt";
+    ASSERT_TRUE(ForceDirectories(Chosen + "\\bin"));
+    SetFileAttributesA(File.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::ofstream(File.c_str()) << "product";
+    ASSERT_TRUE(FileExists(File));
+    const String Objects =
+        "  object QuillonText: TInstallFile\n    Container = Install1\n    FileName = 'quillon.txt'\n"
+        "    DestName = 'quillon.txt'\n    DestDirType = psMainInstall\n    DestDir = '\\bin'\n"
+        "    InstallAttributes = [hfaReadOnly]\n  end\n";
+    const String Settings = "    UseLoadingProgram = False\n    DestDir = '\\engine_test_record_nowhere'\n";
+
+    Load(Settings, Objects);
+    Install()->SaveDestination();   // no record: nothing written, nothing raised
+    InstallRegKey = Install()->FindInstallEntry(true);
+    // what the destination page does with a typed folder
+    Install()->SetDestDirType(nullptr);
+    Install()->SetDestDir(Chosen);
+    Install()->AddUnfinished("QuillonText", 0);
+    Install()->SaveDestination();
+    const String Key = InstallRegKey;
+    EXPECT_EQ(ReadRegistryString(rrLocalMachine, Key, "DestDir", "?"), Chosen);
+    EXPECT_EQ(ReadRegistryString(rrLocalMachine, Key, "DestDirType", "?"), "");
+
+    // the completion reads the project, with its default destination, again
+    Renew();
+    InstallRegKey.clear();
+    CommandLine = "setup.exe -r";
+    EXPECT_NO_THROW(Load(Settings, Objects));
+    const DWORD Attributes = GetFileAttributesA(File.c_str());
+    EXPECT_NE(Attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY))
+        << "the file's attributes were not set in the chosen folder";
+    EXPECT_FALSE(KeyExists(Key)) << "a success removes the record";
+    EXPECT_TRUE(QuitPending());
+
+    SetFileAttributesA(File.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(File.c_str());
+    RemoveDir(Chosen + "\\bin");
+    RemoveDir(Chosen);
+}
