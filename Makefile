@@ -81,7 +81,7 @@ clean:
 # "make test" runs every fuzz target for a few seconds (CTest); "make fuzz"
 # runs each for FUZZ_SECONDS (default 600), FUZZ_JOBS at a time, from fresh
 # random numbers, and lists the inputs that found a fault.
-PACKAGES += clang libclang-rt-14-dev
+PACKAGES += clang libclang-rt-14-dev zlib1g-dev
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= 4
 .PHONY: fuzz

@@ -5,10 +5,11 @@
 # and leave what they changed in the prefix to sample_restore, which the
 # caller runs on every way out (trap).
 #
-#   sample_layout TREE [BIG]   the tree that drive Z: shows while building:
+#   sample_layout TREE [BIG [ZEROS]]
+#                              the tree that drive Z: shows while building:
 #                              \ADMIN\quillon\bin and \ADMIN\quillon\install\data
 #                              with stand-in files (VQUILLON.NLM of BIG random
-#                              bytes when BIG is given), the empty build folder
+#                              bytes, then ZEROS zero bytes, when BIG is given), the empty build folder
 #                              \ADMIN\quillon\build, \setup with the setup
 #                              program and \tools with the window driver
 #   sample_build TREE          builds the distributables (Install.exe -b) into
@@ -38,7 +39,7 @@ SAMPLE_APPKEY='HKCU\Software\Wine\AppDefaults\Install.exe'
 sample_fail() { echo "sampledist: $*" >&2; return 1; }
 
 sample_layout() {
-    local tree=$1 big=${2:-0} f
+    local tree=$1 big=${2:-0} zeros=${3:-0} f
     rm -rf "$tree"
     mkdir -p "$tree/ADMIN/quillon/bin" "$tree/ADMIN/quillon/install/data" "$tree/ADMIN/quillon/build" \
         "$tree/setup" "$tree/tools"
@@ -49,6 +50,7 @@ sample_layout() {
     done
     if [ "$big" -gt 0 ]; then
         head -c "$big" /dev/urandom > "$tree/ADMIN/quillon/bin/VQUILLON.NLM"
+        [ "$zeros" -gt 0 ] && head -c "$zeros" /dev/zero >> "$tree/ADMIN/quillon/bin/VQUILLON.NLM"
     fi
     printf '{\\rtf1\\ansi Licence of Tovak Quillon for NetWare 5.0 (stand-in).\\par}\n' \
         > "$tree/ADMIN/quillon/install/data/LICENSE.rtf"
