@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -30,6 +31,7 @@ const char* const kLicence = "Software license agreement";
 const char* const kDestination = "Choose Destination Location";
 const char* const kStartMenu = "Select folder in start menu";
 const char* const kGood = "Setup complete";
+const char* const kBad = "Setup incomplete";
 
 // Where each file of the project goes, below the destination, and where
 // the build took it from, below the sample tree.
@@ -87,11 +89,12 @@ int64_t FreeOn(const std::string& Dir) {
 
 // Answers the message boxes of every other process: a disk prompt ("Please
 // insert disk N" of the transfer, "Please insert disk #N" of the install)
-// with OK once disk N is in drive A:, any other box with OK as well. Keeps
-// the texts in the order shown.
+// with OK once disk N is in drive A: (or with Cancel, leaving the disk as
+// it is, when Refuse), any other box with OK. Keeps the texts in the order
+// shown.
 class DiskChanger {
 public:
-    DiskChanger() : FThread([this] { Run(); }) {}
+    explicit DiskChanger(bool Refuse = false) : FRefuse(Refuse), FThread([this] { Run(); }) {}
     ~DiskChanger() {
         FStop = true;
         FThread.join();
@@ -131,8 +134,9 @@ private:
             Seen.insert(S.Found);
             const std::string Text = GetText(GetDlgItem(S.Found, 0xFFFF));
             int N = 0;
-            if (std::sscanf(Text.c_str(), "Please insert disk #%d", &N) == 1 ||
-                std::sscanf(Text.c_str(), "Please insert disk %d", &N) == 1) {
+            const bool Prompt = std::sscanf(Text.c_str(), "Please insert disk #%d", &N) == 1 ||
+                                std::sscanf(Text.c_str(), "Please insert disk %d", &N) == 1;
+            if (Prompt && !FRefuse) {
                 if (!InsertDisk(N)) {
                     std::lock_guard<std::mutex> L(FLock);
                     FTexts.push_back("(disk " + std::to_string(N) + " could not be put in)");
@@ -142,16 +146,27 @@ private:
                 std::lock_guard<std::mutex> L(FLock);
                 FTexts.push_back(Text);
             }
-            if (HWND Ok = FindControl(S.Found, "OK", "Button", 2000)) Click(Ok);
+            if (HWND B = FindControl(S.Found, Prompt && FRefuse ? "Cancel" : "OK", "Button", 2000)) Click(B);
             WaitWindowGone(S.Found, 5000);
         }
     }
 
+    const bool FRefuse;
     std::atomic<bool> FStop{false};
     std::mutex FLock;
     std::vector<std::string> FTexts;
     std::thread FThread;
 };
+
+std::vector<std::string> Prompts(const char* Form, int From, int To) {
+    std::vector<std::string> Out;
+    char Buf[64];
+    for (int N = From; N <= To; ++N) {
+        std::snprintf(Buf, sizeof Buf, Form, N);
+        Out.push_back(Buf);
+    }
+    return Out;
+}
 
 class Floppies : public ::testing::Test {
 protected:
@@ -163,8 +178,6 @@ protected:
         if (FloppyRoot().empty())
             GTEST_SKIP() << "drive A: with changeable 1440k disks needs root (tmpfs mounts); not root here";
         Clean();
-        for (int N = 1; N <= DiskCount(); ++N)
-            for (const std::string& F : FilesUnder(Disk(N))) DeleteFileA((Disk(N) + "\\" + F).c_str());
         ASSERT_TRUE(InsertDisk(1));
     }
     void TearDown() override {
@@ -218,63 +231,83 @@ protected:
         return true;
     }
 
+    // The transfer onto empty disks, as "setup.exe *TODISK" in the folder of
+    // the distributables; the number of volumes written to Volumes (0 when
+    // it failed) and the texts of the boxes to TransferBoxes. The disks keep
+    // it for the install tests that follow (the install writes nothing to
+    // them), so it runs once per test program unless Again.
+    void Transfer(bool Again = false) {
+        if (Volumes && !Again) return;
+        Volumes = 0;
+        TransferBoxes.clear();
+        for (int N = 1; N <= DiskCount(); ++N)
+            for (const std::string& F : FilesUnder(Disk(N))) DeleteFileA((Disk(N) + "\\" + F).c_str());
+        ASSERT_TRUE(InsertDisk(1));
+        DiskChanger Changer;
+        DWORD Pid = 0;
+        HANDLE Install = StartProgram(Dist, " *TODISK", &Pid);
+        ASSERT_NE(Install, nullptr) << "the loader started no install program";
+        const long Rc = WaitExit(Install, 300000);
+        TransferBoxes = Changer.Texts();
+        ASSERT_EQ(Rc, 0) << "the transfer did not end well; boxes: " << Join(TransferBoxes);
+        // disk 2 up to the last, then disk 1 again for the final headers
+        const int V = int(TransferBoxes.size());
+        std::vector<std::string> Want = Prompts("Please insert disk %d", 2, V);
+        Want.push_back("Please insert disk 1");
+        ASSERT_EQ(TransferBoxes, Want);
+        Volumes = V;
+        std::cout << "transfer: " << Volumes << " disks\n";
+    }
+
+    // Starts A:\setup.exe as a user does and walks the wizard with the
+    // test's destination and start-menu folder up to the copy.
+    void StartInstallFromDisk1(DiskChanger& Changer, DWORD* Pid, HANDLE* Install) {
+        ASSERT_TRUE(InsertDisk(1));
+        *Install = StartProgram("A:\\", "", Pid);
+        ASSERT_NE(*Install, nullptr) << "the loader on disk 1 started no install program; boxes: "
+                                     << Join(Changer.Texts());
+        HWND W = FindTopWindow(kLicence, 30000, *Pid);
+        ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Changer.Texts());
+        ASSERT_TRUE(Press(W, "Accept >"));
+        ASSERT_EQ(FindTopWindow(kDestination, 10000, *Pid), W);
+        SetText(FindControlByClass(W, "Edit", 0), Dest);
+        ASSERT_TRUE(Press(W, "Next >"));
+        ASSERT_EQ(FindTopWindow(kStartMenu, 10000, *Pid), W);
+        SetText(FindControlByClass(W, "Edit", 0), Menu);
+        ASSERT_TRUE(Press(W, "Next >"));
+    }
+
+    static inline int Volumes = 0;
+    static inline std::vector<std::string> TransferBoxes;
     std::string Dist, Tree;
     const std::string Dest = "C:\\E2E Apps\\Quillon from floppies";
     const std::string Menu = "Quillon E2E floppies";
     std::vector<HANDLE> Started;
 };
 
-std::vector<std::string> Prompts(const char* Form, int From, int To) {
-    std::vector<std::string> Out;
-    char Buf[64];
-    for (int N = From; N <= To; ++N) {
-        std::snprintf(Buf, sizeof Buf, Form, N);
-        Out.push_back(Buf);
-    }
-    return Out;
-}
-
-// The whole road: the transfer fills disk 1 with the loader, setup.1 and the
-// start of files.1 and asks for the rest disk by disk; the loader started
-// from disk 1 takes the install program out of setup.1 beside it, and the
-// install asks for each further volume of files.1 through its new-disk
-// prompt; the product is then installed as from the self-extracting setup.
-TEST_F(Floppies, SampleSetupGoesOntoFloppiesAndInstallsFromThem) {
+// The transfer fills disk 1 with the loader, setup.1 and the start of
+// files.1, and asks for the rest disk by disk; the volumes hold the archive.
+TEST_F(Floppies, TransferFillsDiskOneAndAsksForTheRest) {
     const std::string Exe = Bytes(Dist + "\\setup.exe");
     const std::string Setup1 = Bytes(Dist + "\\setup.1");
     const std::string Files1 = Bytes(Dist + "\\files.1");
     const std::string Loader = Bytes(Env("E2E_LOADER").empty() ? "" : WinPath(Env("E2E_LOADER")));
     ASSERT_FALSE(Loader.empty()) << "the loader is not known (E2E_LOADER)";
     ASSERT_EQ(Exe.compare(0, Loader.size(), Loader), 0) << "setup.exe does not start with the loader";
+    for (int N = 1; N <= DiskCount(); ++N)
+        for (const std::string& F : FilesUnder(Disk(N))) DeleteFileA((Disk(N) + "\\" + F).c_str());
     const int64_t DiskSize = FreeOn(Disk(1));
-    ASSERT_GT(int64_t(Loader.size() + 56 + Setup1.size()), 0);
-    ASSERT_LT(int64_t(Loader.size() + 56 + Setup1.size()), DiskSize)
-        << "the loader and setup.1 do not fit on one 1440k disk";
-    ASSERT_GT(int64_t(Loader.size() + 56 + Setup1.size() + Files1.size()), DiskSize)
+    const int64_t Head = int64_t(Loader.size() + 56 + Setup1.size());
+    ASSERT_LT(Head, DiskSize) << "the loader and setup.1 do not fit on one 1440k disk";
+    ASSERT_GT(Head + int64_t(Files1.size()), DiskSize)
         << "files.1 would fit on disk 1: the test needs the larger product file";
     // the volumes this needs: disk 1's room after setup.exe and setup.1, then whole disks
-    const int64_t First = DiskSize - int64_t(Loader.size() + 56 + Setup1.size());
-    const int Needed = 1 + int((int64_t(Files1.size()) - First + DiskSize - 1) / DiskSize);
+    const int Needed = 1 + int((int64_t(Files1.size()) - (DiskSize - Head) + DiskSize - 1) / DiskSize);
     ASSERT_LE(Needed, DiskCount()) << "the wrapper mounted too few disks";
 
-    // --- the transfer -------------------------------------------------------
-    int Volumes = 0;
-    {
-        DiskChanger Changer;
-        DWORD Pid = 0;
-        HANDLE Install = StartProgram(Dist, " *TODISK", &Pid);
-        ASSERT_NE(Install, nullptr) << "the loader started no install program";
-        ASSERT_EQ(WaitExit(Install, 300000), 0) << "the transfer did not end well; boxes: " << Join(Changer.Texts());
-        const std::vector<std::string> Texts = Changer.Texts();
-        ASSERT_GE(Texts.size(), 2u) << Join(Texts);
-        // disk 2 up to the last, then disk 1 again for the final headers
-        Volumes = int(Texts.size());
-        std::vector<std::string> Want = Prompts("Please insert disk %d", 2, Volumes);
-        Want.push_back("Please insert disk 1");
-        EXPECT_EQ(Texts, Want);
-        EXPECT_GE(Volumes, Needed - 1);
-        EXPECT_LE(Volumes, Needed + 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(Transfer(true));
+    EXPECT_GE(Volumes, Needed);
+    EXPECT_LE(Volumes, Needed + 1);
     // disk 1: the loader with a plain record, setup.1 whole, and the first
     // volume filling the rest of the disk
     const std::string OnDisk = Bytes(Disk(1) + "\\setup.exe");
@@ -282,8 +315,6 @@ TEST_F(Floppies, SampleSetupGoesOntoFloppiesAndInstallsFromThem) {
     EXPECT_TRUE(OnDisk.compare(0, Loader.size(), Loader) == 0);
     EXPECT_EQ(OnDisk.substr(Loader.size(), 16), std::string("\x0eNOTSELFEXTRACT\0", 16));
     EXPECT_TRUE(Bytes(Disk(1) + "\\setup.1") == Setup1) << "setup.1 on disk 1 is not the build's";
-    EXPECT_EQ(FilesUnder(Disk(1)), (std::set<std::string>{"setup.exe", "setup.1", "files.1"}));
-    EXPECT_LT(FreeOn(Disk(1)), 16 * 1024) << "disk 1 was not filled";
     size_t Total = 0;
     for (int N = 1; N <= Volumes; ++N) {
         const std::string V = "files." + std::to_string(N);
@@ -295,30 +326,26 @@ TEST_F(Floppies, SampleSetupGoesOntoFloppiesAndInstallsFromThem) {
             EXPECT_LT(FreeOn(Disk(N)), 16 * 1024) << "disk " << N << " was not filled";
         }
     }
-    // the volumes hold the whole archive (each entry's header block once more)
+    // the volumes hold the whole archive (its header block written with the
+    // spanned layout)
     EXPECT_GE(Total, Files1.size());
     EXPECT_LT(Total, Files1.size() + 64 * 1024);
     if (Volumes < DiskCount()) {
         EXPECT_EQ(FilesUnder(Disk(Volumes + 1)), std::set<std::string>{});
     }
+}
 
-    // --- the install from the disks ----------------------------------------
-    ASSERT_TRUE(InsertDisk(1));
+// From the disks: the loader on disk 1 takes the install program out of
+// setup.1 beside it, the install asks for each further volume of files.1
+// through its new-disk prompt, and the product is installed as from the
+// self-extracting setup.
+TEST_F(Floppies, InstallFromTheDisks) {
+    ASSERT_NO_FATAL_FAILURE(Transfer());
     {
         DiskChanger Changer;
         DWORD Pid = 0;
-        HANDLE Install = StartProgram("A:\\", "", &Pid);
-        ASSERT_NE(Install, nullptr) << "the loader on disk 1 started no install program; boxes: "
-                                    << Join(Changer.Texts());
-        HWND W = FindTopWindow(kLicence, 30000, Pid);
-        ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Changer.Texts());
-        ASSERT_TRUE(Press(W, "Accept >"));
-        ASSERT_EQ(FindTopWindow(kDestination, 10000, Pid), W);
-        SetText(FindControlByClass(W, "Edit", 0), Dest);
-        ASSERT_TRUE(Press(W, "Next >"));
-        ASSERT_EQ(FindTopWindow(kStartMenu, 10000, Pid), W);
-        SetText(FindControlByClass(W, "Edit", 0), Menu);
-        ASSERT_TRUE(Press(W, "Next >"));
+        HANDLE Install = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartInstallFromDisk1(Changer, &Pid, &Install));
         HWND Done = FindTopWindow(kGood, 300000, Pid);
         ASSERT_NE(Done, nullptr) << "no success page; boxes: " << Join(Changer.Texts());
         ASSERT_TRUE(Press(Done, "Finish"));
@@ -347,6 +374,30 @@ TEST_F(Floppies, SampleSetupGoesOntoFloppiesAndInstallsFromThem) {
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kHelpKey, "VQUILLON.CNT"), Dest);
     // the install wrote nothing to the disks
     EXPECT_EQ(FilesUnder(Disk(1)), (std::set<std::string>{"setup.exe", "setup.1", "files.1"}));
+}
+
+// Cancel at the install's first disk prompt ends the install: the
+// failed-install page follows, and nothing shows as installed.
+TEST_F(Floppies, CancelAtTheInstallsDiskPrompt) {
+    ASSERT_NO_FATAL_FAILURE(Transfer());
+    DiskChanger Changer(true);
+    DWORD Pid = 0;
+    HANDLE Install = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartInstallFromDisk1(Changer, &Pid, &Install));
+    HWND Bad = FindTopWindow(kBad, 120000, Pid);
+    ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Changer.Texts());
+    EXPECT_EQ(FindTopWindow(kGood, 0, Pid), nullptr);
+    ASSERT_TRUE(Press(Bad, "Finish"));
+    EXPECT_GE(WaitExit(Install, 60000), 0) << "the program does not end";
+    // asked once; the Cancel ends the install as the user's abort, with no
+    // error about the archive
+    EXPECT_EQ(Changer.Texts(), std::vector<std::string>{"Please insert disk #2"});
+    EXPECT_FALSE(DirExists(ProgramsMenu() + "\\" + Menu)) << "shortcuts made after Cancel";
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kArpKey, "DisplayName"), std::nullopt);
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kArpKey, "UninstallString"), std::nullopt);
+    // the file that spans the disks is not there whole
+    const std::string Big = Dest + "\\VQUILLON.NLM";
+    EXPECT_FALSE(FileExists(Big) && Bytes(Big) == Bytes(Tree + "\\ADMIN\\quillon\\bin\\VQUILLON.NLM"));
 }
 
 }  // namespace
