@@ -176,7 +176,7 @@ protected:
         if (Env("E2E_DIST").empty() || !FileExists(Dist + "\\setup.exe"))
             GTEST_SKIP() << "no distributables: run this program through run-e2e.sh";
         if (FloppyRoot().empty())
-            GTEST_SKIP() << "drive A: with changeable 1440k disks needs root (tmpfs mounts); not root here";
+            GTEST_SKIP() << "no drive A: with changeable 1440k disks: run-e2e.sh mounts them (tmpfs) only as root";
         Clean();
         ASSERT_TRUE(InsertDisk(1));
     }
