@@ -17,7 +17,10 @@
 #                starts it; the wizard is walked page by page, with a
 #                screenshot of each page and of the copy form, to Finish;
 # 5. installed:  what the install left: the files, the shortcuts with their
-#                targets, the Add/Remove Programs entry.
+#                targets, the Add/Remove Programs entry;
+# 6. uninstall:  the command of that entry (the kit's uninstall.exe) removes
+#                the product; its boxes are answered and no file of its log,
+#                no folder and no key of it is left.
 # Every window is answered through the window driver; exit status 0 when the
 # program behaved so.
 set -euo pipefail
@@ -180,10 +183,54 @@ demo_installed() {
     "$RUN" reg query "$ARP" | tr -d '\r' | grep REG_ | sed 's/^ */  /'
 }
 
+# The string values of a registry key, as "name<TAB>text" lines.
+reg_values() {
+    "$RUN" reg query "$1" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^    \([^ ].*[^ ]\) \{4\}REG_\(EXPAND_\)\{0,1\}SZ \{4\}\(.*\)$/\1\t\3/p'
+}
+
+demo_uninstall() {
+    step "Uninstalling the sample product (its Add/Remove Programs command)"
+    local product="Tovak Quillon for NetWare 5.0" command prog args files folder box f left=0
+    command=$(reg_values "$ARP" | sed -n 's/^UninstallString\t//p')
+    [ -n "$command" ] || fail "the entry of $product has no UninstallString"
+    echo "UninstallString: $command"
+    prog=${command#\"}; prog=${prog%%\"*}; args=${command#"\"$prog\" "}
+    # what the uninstall log lists, as host paths
+    files=$("$RUN" reg query "$ARP" 2>/dev/null | tr -d '\r' | grep -iE '\\(Files[0-9]*|ActiveX)$' |
+        while IFS= read -r k; do reg_values "$k"; done | grep -E '^File[0-9]+'$'\t' | cut -f2 | sed 's/;[0-2]$//' || true)
+    echo "The uninstall log lists $(printf '%s\n' "$files" | grep -c . || true) file(s) and shortcut(s)."
+    folder=$("$RUN" winepath -u "${prog%\\*}" 2>/dev/null | tr -d '\r')
+    folder=$(dirname "$folder")   # the product's folder holds \Uninstall
+    # shellcheck disable=SC2086  # the entry passes the name as separate words
+    "$RUN" "$prog" $args & SAMPLE_PID=$!
+    box="Uninstall $product"
+    driver wait "$box" 30000 >/dev/null || fail "the uninstall program asked nothing"
+    echo "The uninstall program asks:"; sample_box_text "$box" | indent
+    echo "Answering Yes."; driver click "$box" Yes >/dev/null
+    sleep 0.5
+    driver wait "$box" 30000 >/dev/null || fail "the uninstall program gave no result"
+    echo "It says:"; sample_box_text "$box" | indent
+    echo "Answering OK."; driver click "$box" OK >/dev/null
+    sample_ended 30 || fail "the uninstall program did not end"
+    [ "$SAMPLE_RC" = 0 ] || fail "the uninstall program ended with status $SAMPLE_RC"
+    # its own file and folders go after it has ended
+    for _ in $(seq 100); do [ -e "$folder" ] || break; sleep 0.2; done
+    while IFS= read -r f; do
+        [ -n "$f" ] || continue
+        if [ -e "$("$RUN" winepath -u "$f" 2>/dev/null | tr -d '\r')" ]; then echo "  left: $f"; left=1; fi
+    done <<< "$files"
+    [ "$left" = 0 ] || fail "files of the log are left"
+    [ ! -e "$folder" ] || fail "the product's folder $folder is left"
+    "$RUN" reg query "$ARP" >/dev/null 2>&1 && fail "the product's key is left"
+    echo "Gone: every file and shortcut of the log, the product's folder (uninstall.exe with it) and its key."
+}
+
 demo_prefix
 demo_source
 demo_warning
 demo_build
 demo_install
 demo_installed
+demo_uninstall
 step "Demo finished"

@@ -52,6 +52,10 @@ sample_layout() {
         head -c "$big" /dev/urandom > "$tree/ADMIN/quillon/bin/VQUILLON.NLM"
         [ "$zeros" -gt 0 ] && head -c "$zeros" /dev/zero >> "$tree/ADMIN/quillon/bin/VQUILLON.NLM"
     fi
+    # The kit's own uninstall program is installed with the product.
+    if [ -f "$BUILD/tools/uninstall.exe" ]; then
+        cp "$BUILD/tools/uninstall.exe" "$tree/ADMIN/quillon/install/data/uninstall.exe"
+    fi
     printf '{\\rtf1\\ansi Licence of Tovak Quillon for NetWare 5.0 (stand-in).\\par}\n' \
         > "$tree/ADMIN/quillon/install/data/LICENSE.rtf"
     cp "$BUILD/src/project/Install.exe" "$tree/setup/"

@@ -586,6 +586,9 @@ void THnwlCompress::OpenVolume(std::unique_ptr<TFileStream>& Stream, int Volume,
     for (int Attempt = 0; Attempt < 4; ++Attempt) {
         String Path = ExcludeTrailingBackslash(ExtractFilePath(FileName));
         OnNewDisk(this, Volume, Path);
+        // A handler that sets Abort (the user cancelled the request for the
+        // disk) ends the operation as a user abort, without asking again.
+        if (FAbort) throw EhcAborted(SAborted);
         FileName = WithBackslash(Path) + ExtractFileName(FileName);
         if (FileExists(FileName)) {
             Open();

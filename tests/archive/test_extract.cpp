@@ -335,9 +335,25 @@ TEST_F(ExtractTest, MissingVolumeAsksOnNewDiskFourTimes) {
     // Without a handler: the volume number.
     EXPECT_EQ(MessageOf([&] { Extract({Names[0]}, Path("out")); }), "Could not open the correct disk file 1");
 
+    // A handler that sets Abort (Cancel at the request for the disk) is
+    // asked once: the extraction ends as aborted, through OnAborted.
+    std::vector<std::pair<int, std::string>> Asked;
+    int AbortedCalls = 0;
+    C->OnAborted = [&](TObject*) { ++AbortedCalls; };
+    C->SetCompressedFile(Path("files.1"));
+    C->OnNewDisk = [&](THnwlCompress* K, int Disk, String& P) {
+        Asked.push_back({Disk, P});
+        K->SetAbort(true);
+    };
+    EXPECT_NO_THROW(Extract({Names[0]}, Path("out")));
+    EXPECT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(AbortedCalls, 1);
+    EXPECT_EQ(GetFileAttributesA(Path("out\\a.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    C->OnAborted = nullptr;
+
     // A handler that never supplies the file is asked four times; the
     // failure names the last file tried.
-    std::vector<std::pair<int, std::string>> Asked;
+    Asked.clear();
     C->SetCompressedFile(Path("files.1"));
     C->OnNewDisk = [&](THnwlCompress*, int Disk, String& P) {
         Asked.push_back({Disk, P});

@@ -10,7 +10,10 @@
 #    Install.exe -b as the demo builds them;
 # 3. a small disk (tmpfs, as root) or a read-only folder for the destination
 #    that cannot be written;
-# 4. the test program, told where the distributables and the sources are.
+# 4. as root, drive A: with changeable 1440k disks (tmpfs mounts under
+#    BUILD_DIR/e2e/floppy, enough for the distributables' files.1), pointed
+#    at the disk that a test writes into floppy/want;
+# 5. the test program, told where the distributables and the sources are.
 # The prefix's Wine server, the display and the small disk are ended on every
 # way out.
 set -uo pipefail
@@ -27,6 +30,8 @@ unset DISPLAY WINE_RUN_OWN_DISPLAY
 TREE="$ROOT/tree"
 FULL="$ROOT/small-disk"
 READONLY="$ROOT/read-only"
+FLOPPY="$ROOT/floppy"
+FLOPPY_SH="$(dirname "$0")/../engine/fixtures/floppy.sh"
 MOUNTED=""
 
 # shellcheck source=../../tools/sampledist.sh
@@ -39,6 +44,7 @@ finish() {
     wineserver -k >/dev/null 2>&1 || true
     if [ -n "$MOUNTED" ]; then umount "$FULL" 2>/dev/null || umount -l "$FULL" 2>/dev/null || true; fi
     [ -d "$READONLY" ] && chmod -R u+w "$READONLY" 2>/dev/null
+    [ -d "$FLOPPY" ] && sh "$FLOPPY_SH" stop "$FLOPPY" >/dev/null 2>&1
     "$RUN" --stop >/dev/null 2>&1 || true
 }
 trap finish EXIT
@@ -73,6 +79,19 @@ if [ "$(id -u)" = 0 ]; then
     fi
 else
     mkdir -p "$READONLY" && chmod 555 "$READONLY" && E2E_READONLY_DIR="$READONLY"
+fi
+
+export E2E_FLOPPY="" E2E_FLOPPY_COUNT=0 E2E_LOADER="$SAMPLE_LOADER"
+if [ "$(id -u)" = 0 ]; then
+    # disk 1 holds setup.exe and setup.1 beside the start of files.1: the
+    # volumes of files.1 need at most one disk more than it fills whole
+    count=$(( $(stat -c %s "$E2E_DIST/files.1") / (1440 * 1024) + 2 ))
+    sh "$FLOPPY_SH" stop "$FLOPPY" >/dev/null 2>&1
+    sh "$FLOPPY_SH" start "$FLOPPY" 1440k "$count" "$WINEPREFIX"
+    for _ in $(seq 100); do [ -e "$FLOPPY/ready" ] && break; sleep 0.1; done
+    if [ -e "$FLOPPY/ready" ]; then
+        E2E_FLOPPY="$FLOPPY" E2E_FLOPPY_COUNT=$count
+    fi
 fi
 
 # in the background, so that a signal reaches the trap at once
