@@ -1,258 +1,189 @@
 #!/usr/bin/env bash
-# The program's main job, end to end, as far as the program goes today.
+# The program's main job, end to end.
 #   demo.sh BUILD_DIR
-# 1. Lays out the sample product's source folder where the project looks for
-#    it: drive Z: of the build folder's Wine prefix points, for the demo, at
-#    BUILD_DIR/demo/drive-z, which holds \ADMIN\quillon\bin and
-#    \ADMIN\quillon\install\data with small stand-in files, \setup with
-#    the setup program (the folder the install runs from) and the empty
-#    build folder \ADMIN\quillon\build.
-# 2. Runs the setup program without the Novell client: prints its warning,
-#    answers it, and checks that the program ends by itself without
-#    installing.
-# 3. Runs it again with the stand-in client library CALWIN32.DLL beside it:
-#    the install component takes over and starts the install, which fails
-#    on the archive that is not built yet: saves a screenshot of the
-#    failed-install page, presses Finish, prints the message the program
-#    gives, answers it, and checks that the program ends by itself.
-# 4. Builds the distributables (Install.exe -b): BUILD.INF beside the program
-#    names the project's build folder Z:\ADMIN\quillon\build, and the kit
-#    folder Z:\kit (marker H32V52.TXT and the loader) is put on the library
-#    search path in the registry; prints any box, lists what was made and
-#    checks files.1's entry count and setup.exe's loader, record and checksum.
-# 5. When the sample product has been installed: uninstalls it with the
-#    command of its Add/Remove Programs entry (the kit's uninstall.exe),
-#    answers its boxes and shows that no file of its log, no folder and no
-#    key of it is left.
-# Every box is answered through the window driver; exit status 0 when the
-# program behaved so. Drive Z: and the registry values set for the demo are
-# put back on every way out.
+# The demo runs in a Wine prefix of its own, made afresh for every run
+# (BUILD_DIR/demo/prefix), and shows the build folder's display. Its steps:
+# 1. source:     the sample product's source folder, with small stand-in
+#                files, in BUILD_DIR/demo/drive-z, which drive Z: shows while
+#                the distributables are built;
+# 2. warning:    the setup program without the Novell client warns and ends
+#                by itself without installing;
+# 3. build:      Install.exe -b builds the distributables (BUILD.INF names the
+#                build folder Z:\ADMIN\quillon\build; the kit folder Z:\kit,
+#                with its marker and the loader, is on the library search
+#                path); files.1 and setup.exe are checked;
+# 4. install:    with the client's library in the system folder, setup.exe is
+#                started from a folder of its own (C:\Download) as a user
+#                starts it; the wizard is walked page by page, with a
+#                screenshot of each page and of the copy form, to Finish;
+# 5. installed:  what the install left: the files, the shortcuts with their
+#                targets, the Add/Remove Programs entry.
+# Every window is answered through the window driver; exit status 0 when the
+# program behaved so.
 set -euo pipefail
 
 BUILD=$(cd "${1:-build}" && pwd)
-SRC=$(cd "$(dirname "$0")/.." && pwd)
 RUN="$BUILD/wine-run.sh"
-PREFIX="${WINEPREFIX:-$BUILD/wineprefix}"
 DEMO="$BUILD/demo"
 Z="$DEMO/drive-z"
+SHOTS="$DEMO/screenshots"
+export WINEPREFIX="$DEMO/prefix"
+unset WINE_RUN_DISPLAY_FILE
 TITLE="Installation of Tovak Quillon for NetWare"
-SHOT="$DEMO/failed-install.png"
+PRODUCT="Tovak Quillon for NetWare 5.0"
+ARP="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$PRODUCT"
 
-LOADER="$BUILD/tools/HarnwellLoadProgram.exe"
-UNINSTALLER="$BUILD/tools/uninstall.exe"
-for f in "$BUILD/src/project/Install.exe" "$BUILD/tools/CALWIN32.DLL" "$UNINSTALLER" "$BUILD/tools/windriver/windriver.exe" "$LOADER"; do
+for f in "$BUILD/src/project/Install.exe" "$BUILD/tools/CALWIN32.DLL" "$BUILD/tools/windriver/windriver.exe" \
+         "$BUILD/tools/HarnwellLoadProgram.exe"; do
     [ -f "$f" ] || { echo "demo: $f is missing; build first" >&2; exit 1; }
 done
-"$RUN" --setup
-if ls "$PREFIX/drive_c/windows/system32/" 2>/dev/null | grep -qix calwin32.dll; then
-    echo "demo: the prefix's system folder holds a CALWIN32.DLL; remove it to see the warning" >&2
-    exit 1
-fi
+# shellcheck source=sampledist.sh
+source "$(dirname "$0")/sampledist.sh"
 
 step() { printf '\n== %s\n' "$*"; }
-driver() { "$RUN" 'Z:\tools\windriver.exe' "$@"; }
-
-# --- 1. the source folder on drive Z: --------------------------------------
-step "The sample product's source folder, as drive Z:"
-rm -rf "$DEMO"
-mkdir -p "$Z/ADMIN/quillon/bin" "$Z/ADMIN/quillon/install/data" "$Z/ADMIN/quillon/build" "$Z/setup" "$Z/tools"
-for f in VQUILLON.NLM vquillon.exe Vquillon.312 VQUILLON.HLP vquillon.GID vquillon.cnt; do
-    echo "Stand-in for $f of Tovak Quillon for NetWare 5.0" > "$Z/ADMIN/quillon/bin/$f"
-done
-for f in Readme.wri ShFolder.Exe; do
-    echo "Stand-in for $f of Tovak Quillon for NetWare 5.0" > "$Z/ADMIN/quillon/install/data/$f"
-done
-# The kit's own uninstall program is installed with the product.
-cp "$UNINSTALLER" "$Z/ADMIN/quillon/install/data/uninstall.exe"
-printf '{\\rtf1\\ansi Licence of Tovak Quillon for NetWare 5.0 (stand-in).\\par}\n' \
-    > "$Z/ADMIN/quillon/install/data/LICENSE.rtf"
-cp "$BUILD/src/project/Install.exe" "$Z/setup/"
-cp "$BUILD/tools/windriver/windriver.exe" "$Z/tools/"
-
-LINK="$PREFIX/dosdevices/z:"
-OLD_Z=$(readlink "$LINK" || echo /)
-PID=""
-# Wine handles the program's windows itself, as the display has no window
-# manager to maximize the main form or to hide the message boxes.
-APPKEY='HKCU\Software\Wine\AppDefaults\Install.exe'
-# The build finds the kit through the development environment's library
-# search path; the demo sets it, and removes what it added afterwards.
-KITROOT='HKCU\Software\QORN'
-KITKEY="$KITROOT\Workbench\5.0\Library"
-KITSET=""
-restore() {
-    if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then kill "$PID" 2>/dev/null || true; fi
-    ln -sfn "$OLD_Z" "$LINK"
-    "$RUN" reg delete "$APPKEY" /f >/dev/null 2>&1 || true
-    case "$KITSET" in
-        root) "$RUN" reg delete "$KITROOT" /f >/dev/null 2>&1 || true ;;
-        value) "$RUN" reg delete "$KITKEY" /v "Search Path" /f >/dev/null 2>&1 || true ;;
-    esac
-}
-trap restore EXIT
-trap 'exit 130' INT TERM
-ln -sfn "$Z" "$LINK"
-"$RUN" reg add "$APPKEY\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
-(cd "$Z" && find ADMIN -type f | sed 's|^|  Z:\\|; s|/|\\|g')
-
-# Waits up to $1 seconds for the program to end; its exit status in RC.
-ended() {
-    for _ in $(seq $(( $1 * 10 ))); do
-        if ! kill -0 "$PID" 2>/dev/null; then
-            RC=0
-            wait "$PID" || RC=$?
-            PID=""
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
-
-# The text of a message box (its lines joined by carriage returns).
-box_text() { driver text "$1" "Static:1" | sed 's/\r$//' | tr '\r' '\n' | sed 's/^/  | /'; }
-
-# --- 2. without the Novell client ------------------------------------------
-step "Setup program without the Novell client"
-"$RUN" 'Z:\setup\Install.exe' '-sZ:\setup' & PID=$!
-driver wait Warning 30000 >/dev/null || { echo "demo: no warning appeared" >&2; exit 1; }
-echo "The program warns (box \"Warning\"):"
-box_text Warning
-echo "Answering OK."
-driver click Warning OK
-ended 20 || { echo "demo: the program did not end after the warning" >&2; exit 1; }
-[ "$RC" = 0 ] || { echo "demo: the program ended with status $RC" >&2; exit 1; }
-echo "The program ended by itself (status 0) without installing."
-
-# --- 3. with the stand-in client library -----------------------------------
-step "Setup program with the stand-in CALWIN32.DLL beside it"
-cp "$BUILD/tools/CALWIN32.DLL" "$Z/setup/"
-"$RUN" 'Z:\setup\Install.exe' '-sZ:\setup' & PID=$!
-if driver wait Warning 3000 >/dev/null 2>&1; then echo "demo: the Novell warning appeared" >&2; exit 1; fi
-# The distributables are not built yet: the run fails on the missing archive,
-# with the failed-install page and then the message.
-driver wait "Setup incomplete" 30000 >/dev/null || { echo "demo: no failed-install page appeared" >&2; exit 1; }
-sleep 1
-"$SRC/tools/windriver/screenshot.sh" "$SHOT" "$BUILD"
-echo "No warning: the install starts; without files.1 it shows the failed-install page ($SHOT). Pressing Finish."
-driver click "Setup incomplete" Finish
-driver wait "$TITLE" 30000 >/dev/null || { echo "demo: the install gave no message" >&2; exit 1; }
-echo "The program says (box \"$TITLE\"):"
-box_text "$TITLE"
-echo "Answering OK."
-driver click "$TITLE" OK
-ended 20 || { echo "demo: the program did not end after the failed install" >&2; exit 1; }
-[ "$RC" = 0 ] || { echo "demo: the program ended with status $RC" >&2; exit 1; }
-echo "The program ended by itself (status 0)."
-
-# --- 4. the distributables ------------------------------------------------
-step "Building the distributables (Install.exe -b)"
-OUT="$Z/ADMIN/quillon/build"
-mkdir -p "$Z/kit"
-echo "Harnwell kit 5.2" > "$Z/kit/H32V52.TXT"
-cp "$LOADER" "$Z/kit/"
-printf 'z:\\admin\\quillon\\build\r\n' > "$Z/setup/BUILD.INF"
-if "$RUN" reg query "$KITROOT" >/dev/null 2>&1; then
-    "$RUN" reg query "$KITKEY" /v "Search Path" >/dev/null 2>&1 && {
-        echo "demo: $KITKEY already holds a \"Search Path\"; leaving it alone" >&2; exit 1; }
-    KITSET=value
-else
-    KITSET=root
-fi
-"$RUN" reg add "$KITKEY" /v "Search Path" /d 'Z:\kit' /f >/dev/null 2>&1
-echo "BUILD.INF: z:\\admin\\quillon\\build; the kit folder Z:\\kit is on the library search path."
-"$RUN" 'Z:\setup\Install.exe' -b & PID=$!
-BOXES=0
-for _ in $(seq 120); do
-    if driver wait 'class:#32770' 500 >/dev/null 2>&1; then
-        BOXES=$((BOXES + 1))
-        echo "The program says (box):"
-        box_text 'class:#32770'
-        echo "Answering OK."
-        driver click 'class:#32770' OK >/dev/null 2>&1 || driver key 'class:#32770' enter >/dev/null 2>&1 || true
-        sleep 0.5
-    fi
-    kill -0 "$PID" 2>/dev/null || { ended 5 || true; break; }
-done
-[ -z "$PID" ] || { echo "demo: the build did not end" >&2; exit 1; }
-[ "$RC" = 0 ] || { echo "demo: the build ended with status $RC" >&2; exit 1; }
-echo "The build ended (status 0) after $BOXES box(es). The distributables in Z:\\ADMIN\\quillon\\build:"
-(cd "$OUT" && for f in *; do [ -f "$f" ] && printf '  %-12s %9d bytes\n' "$f" "$(stat -c %s "$f")"; done)
 fail() { echo "demo: $*" >&2; exit 1; }
-for f in setup.exe setup.1 files.1; do [ -s "$OUT/$f" ] || fail "the build made no $f"; done
-# files.1: one entry for each of the project's files (the count leads the
-# archive, 4 bytes little-endian).
-WANT=$(grep -Ec '^  object [A-Za-z0-9_]+: (TInstallFile|TUninstallEXE)$' "$SRC/src/project/uInstMain.txt")
-GOT=$(od -An -tu4 -N4 "$OUT/files.1" | tr -d ' ')
-[ "$GOT" = "$WANT" ] || fail "files.1 holds $GOT entries, the project has $WANT files"
-echo "files.1 holds $GOT entries, one for each of the project's $WANT files."
-# setup.exe: the loader, then setup.1 and files.1, the 56-byte self-extract
-# record with their places, and the 40-digit checksum.
-SIZE=$(stat -c %s "$OUT/setup.exe")
-LSIZE=$(stat -c %s "$LOADER")
-S1=$(stat -c %s "$OUT/setup.1"); F1=$(stat -c %s "$OUT/files.1")
-cmp -s -n "$LSIZE" "$LOADER" "$OUT/setup.exe" || fail "setup.exe does not start with the loader"
-[ "$SIZE" = $((LSIZE + S1 + F1 + 56 + 40)) ] || fail "setup.exe is $SIZE bytes, not loader + setup.1 + files.1 + record + checksum"
-[ "$(tail -c 96 "$OUT/setup.exe" | head -c 15 | tail -c 14)" = SELFEXTRACTING ] || fail "setup.exe has no self-extract record"
-PLACES=$(tail -c 80 "$OUT/setup.exe" | head -c 16 | od -An -td4 | xargs)
-[ "$PLACES" = "$LSIZE $((LSIZE + S1 - 1)) $((LSIZE + S1)) $((LSIZE + S1 + F1 - 1))" ] ||
-    fail "the self-extract record places the archives at $PLACES"
-SUM=$(tail -c 40 "$OUT/setup.exe")
-[[ "$SUM" =~ ^[0-9A-F]{40}$ ]] || fail "setup.exe does not end with a checksum"
-echo "setup.exe: the loader ($LSIZE bytes), setup.1 and files.1, the self-extract record, checksum $SUM."
-
-# --- 5. uninstalling the sample product ----------------------------------
-PRODUCT="Tovak Quillon for NetWare 5.0"
-ENTRY="HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\\$PRODUCT"
-
-# The string values of a registry key, as "name<TAB>text" lines.
-reg_values() {
-    "$RUN" reg query "$1" 2>/dev/null | tr -d '\r' |
-        sed -n 's/^    \([^ ].*[^ ]\) \{4\}REG_\(EXPAND_\)\{0,1\}SZ \{4\}\(.*\)$/\1\t\3/p'
+driver() { sample_driver "$@"; }
+indent() { sed 's/\r$//; s/^/  | /'; }
+finish() {
+    sample_restore
+    [ -n "${SETUP_PID:-}" ] && kill "$SETUP_PID" 2>/dev/null || true
+    wineserver -k >/dev/null 2>&1 || true
 }
+trap finish EXIT
+trap 'exit 130' INT TERM
 
-uninstall_sample() {
-    step "Uninstalling the sample product (its Add/Remove Programs command)"
-    local command prog args files folder box f left=0
-    command=$(reg_values "$ENTRY" | sed -n 's/^UninstallString\t//p')
-    [ -n "$command" ] || fail "the entry of $PRODUCT has no UninstallString"
-    echo "UninstallString: $command"
-    prog=${command#\"}; prog=${prog%%\"*}; args=${command#"\"$prog\" "}
-    # what the uninstall log lists, as host paths
-    files=$("$RUN" reg query "$ENTRY" 2>/dev/null | tr -d '\r' | grep -iE '\\(Files[0-9]*|ActiveX)$' |
-        while IFS= read -r k; do reg_values "$k"; done | grep -E '^File[0-9]+'$'\t' | cut -f2 | sed 's/;[0-2]$//' || true)
-    echo "The uninstall log lists $(printf '%s\n' "$files" | grep -c . || true) file(s) and shortcut(s)."
-    folder=$("$RUN" winepath -u "${prog%\\*}" 2>/dev/null | tr -d '\r')
-    folder=$(dirname "$folder")   # the product's folder holds \Uninstall
-    # shellcheck disable=SC2086  # the entry passes the name as separate words
-    "$RUN" "$prog" $args & PID=$!
-    box="Uninstall $PRODUCT"
-    driver wait "$box" 30000 >/dev/null || fail "the uninstall program asked nothing"
-    echo "The uninstall program asks:"; box_text "$box"
-    echo "Answering Yes."; driver click "$box" Yes >/dev/null
+# The Unix path of a path on drive C: of the prefix.
+unixpath() { local p="$WINEPREFIX/drive_c/${1#[Cc]:\\}"; printf '%s' "${p//\\//}"; }
+# Waits up to $2 seconds for the wizard window to show the page $1.
+page() { driver wait "$1" "$(( ${2:-30} * 1000 ))" >/dev/null 2>&1; }
+shot() {
     sleep 0.5
-    driver wait "$box" 30000 >/dev/null || fail "the uninstall program gave no result"
-    echo "It says:"; box_text "$box"
-    echo "Answering OK."; driver click "$box" OK >/dev/null
-    ended 30 || fail "the uninstall program did not end"
-    [ "$RC" = 0 ] || fail "the uninstall program ended with status $RC"
-    # its own file and folders go after it has ended
-    for _ in $(seq 100); do [ -e "$folder" ] || break; sleep 0.2; done
-    while IFS= read -r f; do
-        [ -n "$f" ] || continue
-        if [ -e "$("$RUN" winepath -u "$f" 2>/dev/null | tr -d '\r')" ]; then echo "  left: $f"; left=1; fi
-    done <<< "$files"
-    [ "$left" = 0 ] || fail "files of the log are left"
-    [ ! -e "$folder" ] || fail "the product's folder $folder is left"
-    "$RUN" reg query "$ENTRY" >/dev/null 2>&1 && fail "the product's key is left"
-    echo "Gone: every file and shortcut of the log, the product's folder (uninstall.exe with it) and its key."
+    "$SAMPLE_SRC/tools/windriver/screenshot.sh" "$SHOTS/$1.png" "$BUILD"
+    echo "  screenshot: $SHOTS/$1.png"
 }
 
-if [ -n "$(reg_values "$ENTRY" | sed -n 's/^UninstallString\t//p')" ]; then
-    uninstall_sample
-else
-    step "Uninstalling the sample product"
-    echo "The sample product is not installed: nothing to uninstall."
-fi
+demo_prefix() {
+    step "A fresh Wine prefix for the demo"
+    rm -rf "$DEMO"
+    mkdir -p "$SHOTS"
+    "$RUN" --setup
+    echo "  $WINEPREFIX (Windows XP)"
+}
 
+demo_source() {
+    step "The sample product's source folder, as drive Z:"
+    # the first file is large, so that the copy form can be seen
+    sample_layout "$Z" $((2 * 1024 * 1024)) || exit 1
+    # Wine's programs start in a folder that every drive Z: of the demo shows
+    cd "$Z"
+    find ADMIN -type f | sort | sed 's|^|  Z:\\|; s|/|\\|g'
+}
+
+demo_warning() {
+    step "Setup program without the Novell client"
+    sample_drive_z "$Z"
+    "$RUN" 'Z:\setup\Install.exe' '-sZ:\setup' & SAMPLE_PID=$!
+    driver wait Warning 30000 >/dev/null || fail "no warning appeared"
+    echo "The program warns (box \"Warning\"):"
+    sample_box_text Warning | indent
+    echo "Answering OK."
+    driver click Warning OK
+    sample_ended 20 || fail "the program did not end after the warning"
+    [ "$SAMPLE_RC" = 0 ] || fail "the program ended with status $SAMPLE_RC"
+    echo "The program ended by itself (status 0) without installing."
+    sample_restore
+}
+
+demo_build() {
+    step "Building the distributables (Install.exe -b)"
+    echo "BUILD.INF: z:\\admin\\quillon\\build; the kit folder Z:\\kit is on the library search path."
+    sample_build "$Z" || fail "the build failed; it said: $SAMPLE_BOXES"
+    [ -z "$SAMPLE_BOXES" ] || { echo "The build said:"; printf '%s' "$SAMPLE_BOXES" | indent; }
+    sample_restore
+    local out="$Z/ADMIN/quillon/build"
+    echo "The build ended (status 0). The distributables in Z:\\ADMIN\\quillon\\build:"
+    (cd "$out" && for f in *; do [ -f "$f" ] && printf '  %-12s %9d bytes\n' "$f" "$(stat -c %s "$f")"; done)
+    sample_check "$Z" || exit 1
+    echo "files.1 holds $SAMPLE_FILES_COUNT entries, one for each of the project's files."
+    echo "setup.exe: the loader ($SAMPLE_LOADER_SIZE bytes), setup.1 and files.1, the self-extract record," \
+         "checksum $SAMPLE_CHECKSUM."
+}
+
+demo_install() {
+    step "Installing from setup.exe, as a user does"
+    local download="$WINEPREFIX/drive_c/Download"
+    mkdir -p "$download"
+    cp "$Z/ADMIN/quillon/build/setup.exe" "$download/"
+    cp "$BUILD/tools/CALWIN32.DLL" "$WINEPREFIX/drive_c/windows/system32/"
+    echo "The Novell client's library is in the system folder; setup.exe is in C:\\Download."
+    # drive Z: shows the sample tree again, for the window driver in Z:\tools
+    sample_drive_z "$Z"
+    "$RUN" 'C:\Download\setup.exe' & SETUP_PID=$!
+
+    page "Software license agreement" 60 || fail "no licence page; $(driver list 'class:#32770' 2>/dev/null)"
+    echo "Page \"Software license agreement\": the licence that came with the setup:"
+    driver list "Software license agreement" | grep -o '"Licence of[^"]*"' | indent || true
+    shot 1-licence
+    driver click "Software license agreement" "Accept >"
+
+    page "Choose Destination Location" || fail "no destination page"
+    echo "Page \"Choose Destination Location\": $(driver text "Choose Destination Location" Edit:0)"
+    shot 2-destination
+    driver click "Choose Destination Location" "Next >"
+
+    page "Select folder in start menu" || fail "no start-menu page"
+    echo "Page \"Select folder in start menu\": $(driver text "Select folder in start menu" Edit:0)"
+    shot 3-start-menu
+    driver click "Select folder in start menu" "Next >"
+
+    if page "Copying installation files" 30; then
+        echo "The copy form, while it copies:"
+        driver list "Copying installation files" | grep -o '"[^"][^"]*"' | indent
+        shot 4-copying
+    else
+        echo "(the copy form was gone before it could be seen)"
+    fi
+
+    page "Setup complete" 120 || fail "no success page; $(driver list 'class:#32770' 2>/dev/null)"
+    echo "Page \"Setup complete\"."
+    shot 5-complete
+    driver click "Setup complete" Finish
+    local rc=0 _
+    for _ in $(seq 300); do kill -0 "$SETUP_PID" 2>/dev/null || break; sleep 0.1; done
+    # the loader ended long ago; the install program ends after Finish
+    for _ in $(seq 300); do driver find class:TmainForm 0 >/dev/null 2>&1 || break; sleep 0.1; done
+    driver find class:TmainForm 0 >/dev/null 2>&1 && fail "the program did not end after Finish"
+    wait "$SETUP_PID" || rc=$?
+    SETUP_PID=""
+    echo "Finish: the program ended."
+}
+
+demo_installed() {
+    step "What was installed"
+    local dest programs
+    dest=$("$RUN" reg query "$ARP" /v Readme 2>/dev/null | sed -n 's/.*REG_SZ *//p' | tr -d '\r')
+    dest=${dest%\\*}
+    [ -n "$dest" ] || fail "no Add/Remove Programs entry"
+    echo "Files in $dest:"
+    (cd "$(unixpath "$dest")" && find . -type f | sort | while read -r f; do
+        printf '  %-28s %6d bytes\n' "${f#./}" "$(stat -c %s "$f")"; done)
+    programs=$("$RUN" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v Programs |
+        sed -n 's/.*REG_SZ *//p' | tr -d '\r')
+    echo "Shortcuts in $programs\\Tovak Quillon 5:"
+    for f in "$(unixpath "$programs")/Tovak Quillon 5"/*; do
+        local name target args
+        name=$(basename "$f")
+        { read -r target; read -r args; } < <(driver link "$programs\\Tovak Quillon 5\\$name" | tr -d '\r')
+        printf '  %-16s -> %s %s\n' "$name" "$target" "$args"
+    done
+    echo "Add/Remove Programs entry ($ARP):"
+    "$RUN" reg query "$ARP" | tr -d '\r' | grep REG_ | sed 's/^ */  /'
+}
+
+demo_prefix
+demo_source
+demo_warning
+demo_build
+demo_install
+demo_installed
 step "Demo finished"

@@ -169,6 +169,10 @@ void TCustomInstall::BeforeDestruction() {
         // The program is ending: a batch file that cannot be started leaves
         // the copy behind, and nothing is left to report it to.
         try {
+            // The batch file removes the program's folder, which the loader
+            // made this program's current folder: neither the ending program
+            // nor the batch file may keep it as theirs.
+            SetCurrentDir(ExtractFilePath(FCleanupBatchFile));
             TObjectPtr<TProgramLauncher> Launcher(New<TProgramLauncher>(nullptr));
             Launcher->FileName = FCleanupBatchFile;
             Launcher->ShowMode = smHide;

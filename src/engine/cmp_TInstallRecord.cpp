@@ -287,6 +287,9 @@ void TCustomInstall::CleanupLoadingCopy() {
         TObjectPtr<TStringList> Lines(New<TStringList>());
         Lines->Add("ERASE " + ExeName());
         Lines->Add("DELTREE /Y " + RemoveBackslash(Dir));
+        // The command interpreter of the NT family has no DELTREE: there
+        // the folder goes with RMDIR (which the older one refuses instead).
+        Lines->Add("RMDIR /S /Q " + RemoveBackslash(Dir));
         Lines->Add("ERASE " + ChangeFileExt(FCleanupBatchFile, ".PIF"));
         Lines->Add("ERASE " + FCleanupBatchFile);
         Lines->SaveToFile(FCleanupBatchFile);

@@ -669,7 +669,8 @@ TEST_F(RunTest, CancelRemovesTheLoadersCopyWhenAskedTo) {
         EXPECT_TRUE(SameText(ExtractFileExt(Batch), ".bat")) << Batch;
         EXPECT_FALSE(FileExists(ChangeFileExt(Batch, ".tmp")));
         const std::string Expected = "ERASE " + Application->GetExeName() + "\r\nDELTREE /Y " + TCopyInstall::CopyDir +
-                                     "\r\nERASE " + ChangeFileExt(Batch, ".PIF") + "\r\nERASE " + Batch + "\r\n";
+                                     "\r\nRMDIR /S /Q " + TCopyInstall::CopyDir + "\r\nERASE " +
+                                     ChangeFileExt(Batch, ".PIF") + "\r\nERASE " + Batch + "\r\n";
         EXPECT_EQ(Bytes(Batch), Expected);
         // it would erase this test program: it is not started here
         I->FCleanupBatchPending = false;

@@ -1,5 +1,8 @@
 #include "WinDriver.h"
 
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -356,6 +359,34 @@ bool SetWindowsLeftToWine(const std::string& ExeName, bool On) {
     bool Ok = RegSetValueExA(K, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2) == ERROR_SUCCESS;
     RegCloseKey(K);
     return Ok;
+}
+
+LinkInfo ReadShellLink(const std::string& LnkFile) {
+    LinkInfo L;
+    const bool Init = SUCCEEDED(CoInitialize(nullptr));
+    IShellLinkA* Link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&Link)))) {
+        IPersistFile* File = nullptr;
+        if (SUCCEEDED(Link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&File)))) {
+            wchar_t W[MAX_PATH];
+            MultiByteToWideChar(CP_ACP, 0, LnkFile.c_str(), -1, W, MAX_PATH);
+            if (SUCCEEDED(File->Load(W, STGM_READ))) {
+                char Buf[MAX_PATH * 2] = "";
+                WIN32_FIND_DATAA D;
+                if (SUCCEEDED(Link->GetPath(Buf, sizeof Buf, &D, SLGP_RAWPATH))) L.Target = Buf;
+                Buf[0] = 0;
+                if (SUCCEEDED(Link->GetArguments(Buf, sizeof Buf))) L.Arguments = Buf;
+                Buf[0] = 0;
+                if (SUCCEEDED(Link->GetWorkingDirectory(Buf, sizeof Buf))) L.WorkingDir = Buf;
+                L.Ok = true;
+            }
+            File->Release();
+        }
+        Link->Release();
+    }
+    if (Init) CoUninitialize();
+    return L;
 }
 
 UINT KeyFromName(const std::string& Name) {

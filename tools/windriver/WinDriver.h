@@ -98,6 +98,15 @@ bool Settle(HWND Window, DWORD TimeoutMs = 2000);
 // it takes effect for processes started afterwards, and Windows ignores it.
 bool SetWindowsLeftToWine(const std::string& ExeName, bool On);
 
+// What a shell link (".LNK") file holds, read back through the shell-link
+// object: its target, arguments and working folder; Ok False when the file
+// cannot be loaded.
+struct LinkInfo {
+    bool Ok = false;
+    std::string Target, Arguments, WorkingDir;
+};
+LinkInfo ReadShellLink(const std::string& LnkFile);
+
 // Key names for the command line: "enter", "esc", "tab", "space", "f1"...,
 // a single letter or digit; 0 when unknown.
 UINT KeyFromName(const std::string& Name);

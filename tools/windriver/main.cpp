@@ -13,6 +13,8 @@
 //   windriver wait CAPTION [TIMEOUT_MS]          waits for the window to appear
 //   windriver gone CAPTION [TIMEOUT_MS]          waits for the window to disappear
 //   windriver close CAPTION                      asks the window to close (WM_CLOSE)
+//   windriver link FILE.LNK                      prints a shortcut's target, arguments
+//                                                and working folder, one a line
 //
 // CAPTION "class:NAME" stands for the visible top-level window of the window
 // class NAME, for windows without a caption.
@@ -32,7 +34,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: windriver find|list|text|items|progress|click|type|settext|key|wait|gone|close "
+                 "usage: windriver find|list|text|items|progress|click|type|settext|key|wait|gone|close|link "
                  "CAPTION [CONTROL] [TEXT|KEY|TIMEOUT_MS]\n");
     return 2;
 }
@@ -63,6 +65,15 @@ HWND TopWindow(const std::string& Caption, DWORD Timeout) {
 int main(int argc, char** argv) {
     if (argc < 3) return Usage();
     std::string Cmd = argv[1], Caption = argv[2];
+    if (Cmd == "link") {
+        const LinkInfo L = ReadShellLink(Caption);
+        if (!L.Ok) {
+            std::fprintf(stderr, "windriver: cannot read the shortcut \"%s\"\n", Caption.c_str());
+            return 1;
+        }
+        std::printf("%s\n%s\n%s\n", L.Target.c_str(), L.Arguments.c_str(), L.WorkingDir.c_str());
+        return 0;
+    }
     DWORD Timeout = 5000;
     if ((Cmd == "find" || Cmd == "wait" || Cmd == "gone") && argc > 3)
         Timeout = static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10));

@@ -1,0 +1,665 @@
+// The product installed from the self-extracting setup.exe that the build
+// wrote, as a user installs it: setup.exe started in its own folder, the
+// wizard worked through the window driver, and the results read from
+// outside the program (files byte for byte, registry values, shortcut
+// targets). run-e2e.sh builds the distributables and starts this program in
+// a Wine prefix of its own, where the Novell client's library is installed.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+#include "WinDriver.h"
+#include "e2e_support.h"
+
+using namespace windriver;
+using namespace e2e;
+
+namespace {
+
+const std::string kProduct = "Tovak Quillon for NetWare 5.0";
+const std::string kArpKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + kProduct;
+const std::string kRecords = "SOFTWARE\\OBX\\Install";
+const std::string kHelpKey = "SOFTWARE\\Microsoft\\Windows\\Help";
+const std::string kRunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+const std::string kSession = "System\\CurrentControlSet\\Control\\Session Manager";
+
+const char* const kLicence = "Software license agreement";
+const char* const kDestination = "Choose Destination Location";
+const char* const kStartMenu = "Select folder in start menu";
+const char* const kCopying = "Copying installation files";
+const char* const kGood = "Setup complete";
+const char* const kBad = "Setup incomplete";
+const char* const kReboot = "Reboot windows";
+const char* const kNotYet = "The install run is not available yet in this program";
+
+// Where each file of the project goes, below the destination, and where
+// the build took it from, below the sample tree.
+struct ProductFile {
+    const char* Installed;
+    const char* Source;
+};
+const ProductFile kFiles[] = {
+    {"VQUILLON.NLM", "ADMIN\\quillon\\bin\\VQUILLON.NLM"},
+    {"vquillon.exe", "ADMIN\\quillon\\bin\\vquillon.exe"},
+    {"Vquillon.312", "ADMIN\\quillon\\bin\\Vquillon.312"},
+    {"Readme.wri", "ADMIN\\quillon\\install\\data\\Readme.wri"},
+    {"VQUILLON.HLP", "ADMIN\\quillon\\bin\\VQUILLON.HLP"},
+    {"vquillon.GID", "ADMIN\\quillon\\bin\\vquillon.GID"},
+    {"vquillon.cnt", "ADMIN\\quillon\\bin\\vquillon.cnt"},
+    {"Uninstall\\uninstall.exe", "ADMIN\\quillon\\install\\data\\uninstall.exe"},
+};
+
+// The three shortcuts of the main link group and what they start.
+struct Shortcut {
+    const char* Link;
+    const char* Target;   // below the destination
+    bool ProductArgument;
+};
+const Shortcut kLinks[] = {
+    {"uninstall.lnk", "Uninstall\\uninstall.exe", true},
+    {"Quillon.LNK", "vquillon.exe", false},
+    {"Readme.lnk", "Readme.wri", false},
+};
+
+std::string Upper(std::string S) {
+    for (char& C : S) C = static_cast<char>(toupper(static_cast<unsigned char>(C)));
+    return S;
+}
+
+// A button of a window found without asking the window's thread, which is
+// busy while it copies: the caption that Windows keeps for every window.
+BOOL CALLBACK FindButtonProc(HWND W, LPARAM P) {
+    auto* Want = reinterpret_cast<std::pair<const char*, HWND>*>(P);
+    char Class[32] = "", Text[64] = "";
+    GetClassNameA(W, Class, sizeof Class);
+    GetWindowTextA(W, Text, sizeof Text);
+    if (_stricmp(Class, "Button") == 0 && strcmp(Text, Want->first) == 0) {
+        Want->second = W;
+        return FALSE;
+    }
+    return TRUE;
+}
+HWND ButtonOf(HWND Window, const char* Caption) {
+    std::pair<const char*, HWND> Want{Caption, nullptr};
+    EnumChildWindows(Window, FindButtonProc, reinterpret_cast<LPARAM>(&Want));
+    return Want.second;
+}
+
+std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of('\\')); }
+
+class Setup : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Dist = WinPath(Env("E2E_DIST"));
+        Tree = WinPath(Env("E2E_TREE"));
+    }
+
+    void SetUp() override {
+        if (Env("E2E_DIST").empty() || !FileExists(Dist + "\\setup.exe"))
+            GTEST_SKIP() << "no distributables: run this program through run-e2e.sh";
+        Clean();
+        TempBefore = FoldersOf(TempFolder());
+        Dest = "C:\\E2E Apps\\Quillon " + Name();
+        MenuFolder = "Quillon E2E " + Name();
+    }
+
+    void TearDown() override {
+        EndAll();
+        if (Held != INVALID_HANDLE_VALUE) CloseHandle(Held);
+        Held = INVALID_HANDLE_VALUE;
+        Clean();
+    }
+
+    std::string Name() const { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+    // What an earlier run left in the prefix: installed files, shortcuts,
+    // the product's registry entries, records, restart work and the
+    // loader's temporary folders.
+    void Clean() {
+        EndAll();
+        RemoveTree("C:\\E2E Apps");
+        RemoveTree(ProgramFiles() + "\\Tovak");
+        for (const std::string& F : FoldersOf(ProgramsMenu()))
+            if (F.rfind("Quillon E2E", 0) == 0 || F == "Tovak Quillon 5") RemoveTree(ProgramsMenu() + "\\" + F);
+        DeleteKeyTree(HKEY_LOCAL_MACHINE, kArpKey);
+        DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\OBX");
+        DeleteValue(HKEY_LOCAL_MACHINE, kHelpKey, "VQUILLON.HLP");
+        DeleteValue(HKEY_LOCAL_MACHINE, kHelpKey, "VQUILLON.CNT");
+        for (HKEY Root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+            for (const auto& [N, V] : RegValues(Root, kRunOnce))
+                if (N.rfind("Harnwell", 0) == 0) DeleteValue(Root, kRunOnce, N);
+        DeleteValue(HKEY_LOCAL_MACHINE, kSession, "PendingFileRenameOperations");
+        for (const std::string& F : FoldersOf(TempFolder()))
+            if (F.rfind("hsetup", 0) == 0) RemoveTree(TempFolder() + "\\" + F);
+    }
+
+    void EndAll() {
+        for (HANDLE H : Started) {
+            if (WaitForSingleObject(H, 0) == WAIT_TIMEOUT) TerminateProcess(H, 99);
+            WaitForSingleObject(H, 5000);
+            CloseHandle(H);
+        }
+        Started.clear();
+        Install = nullptr;
+        InstallPid = 0;
+        EndProcesses({"setup.exe", "Install.exe"});
+    }
+
+    HANDLE Keep(HANDLE H) {
+        if (H) Started.push_back(H);
+        return H;
+    }
+
+    // Starts setup.exe (or another file of the setup folder) as a user
+    // does, from its own folder; the loader's process.
+    HANDLE StartSetup(const std::string& Folder, const std::string& Exe = "setup.exe") {
+        return Keep(Start("\"" + Folder + "\\" + Exe + "\"", Folder, &LoaderPid));
+    }
+
+    // The install program that the loader started.
+    bool FindInstall(DWORD TimeoutMs = 30000) {
+        WaitUntil([&] {
+            for (const ProcInfo& P : Processes())
+                if (P.Parent == LoaderPid && _stricmp(P.Exe.c_str(), "Install.exe") == 0) InstallPid = P.Pid;
+            return InstallPid != 0;
+        }, TimeoutMs);
+        if (!InstallPid) return false;
+        Install = Keep(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, InstallPid));
+        return Install != nullptr;
+    }
+
+    // The wizard window once it shows the page Caption.
+    HWND Page(const char* Caption, DWORD TimeoutMs = 30000) {
+        return FindTopWindow(Caption, TimeoutMs, InstallPid);
+    }
+
+    // Starts the setup and waits for the licence page. Skips the test when
+    // the program has no install run yet.
+    HWND StartToLicence(BoxWatcher& Boxes) {
+        if (!StartSetup(Dist)) return nullptr;
+        if (!FindInstall()) return nullptr;
+        Boxes.SetPid(InstallPid);
+        HWND W = nullptr;
+        WaitUntil([&] {
+            W = Page(kLicence, 0);
+            for (const std::string& T : Boxes.Texts())
+                if (T.find(kNotYet) != std::string::npos) return true;
+            return W != nullptr;
+        }, 30000);
+        return W;
+    }
+
+    bool NotYet(BoxWatcher& Boxes) {
+        for (const std::string& T : Boxes.Texts())
+            if (T.find(kNotYet) != std::string::npos) return true;
+        return false;
+    }
+
+    static bool Press(HWND W, const char* Button) {
+        HWND B = FindControl(W, Button, "Button", 5000);
+        if (!B || !IsWindowEnabled(B)) return false;
+        Click(B);
+        return true;
+    }
+
+    // From the licence page through the destination and start-menu pages,
+    // with the test's destination and start-menu folder typed in, to the
+    // moment Next is pressed on the start-menu page.
+    void WalkWizard(HWND W, const std::string& Destination, const std::string& Folder) {
+        ASSERT_TRUE(Press(W, "Accept >"));
+        ASSERT_EQ(Page(kDestination, 10000), W);
+        HWND Edit = FindControlByClass(W, "Edit", 0);
+        ASSERT_NE(Edit, nullptr);
+        SetText(Edit, Destination);
+        Settle(W);
+        ASSERT_EQ(GetText(Edit), Destination);
+        ASSERT_TRUE(Press(W, "Next >"));
+        ASSERT_EQ(Page(kStartMenu, 10000), W);
+        Edit = FindControlByClass(W, "Edit", 0);
+        ASSERT_NE(Edit, nullptr);
+        SetText(Edit, Folder);
+        Settle(W);
+        ASSERT_TRUE(Press(W, "Next >"));
+    }
+
+    // A whole install, from start to the exit of the program.
+    void InstallAll(const std::string& Destination, const std::string& Folder) {
+        BoxWatcher Boxes;
+        HWND W = StartToLicence(Boxes);
+        if (NotYet(Boxes)) GTEST_SKIP() << "the program has no install run yet (\"" << kNotYet << "\")";
+        ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
+        ASSERT_NO_FATAL_FAILURE(WalkWizard(W, Destination, Folder));
+        HWND Done = Page(kGood, 120000);
+        ASSERT_NE(Done, nullptr) << "no success page; boxes: " << Join(Boxes.Texts());
+        ASSERT_TRUE(Press(Done, "Finish"));
+        EXPECT_EQ(WaitExit(Install, 60000), 0);
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
+    }
+
+    // The loader's temporary folders that are still there.
+    std::set<std::string> NewTempFolders() {
+        std::set<std::string> Out;
+        for (const std::string& F : FoldersOf(TempFolder()))
+            if (!TempBefore.count(F)) Out.insert(F);
+        return Out;
+    }
+
+    std::string Source(const ProductFile& F) const { return Tree + "\\" + F.Source; }
+
+    std::vector<std::string> RecordKeys() { return SubKeys(HKEY_LOCAL_MACHINE, kRecords); }
+
+    // Every file of the project at its place, byte for byte as its source.
+    void ExpectInstalled(const std::string& Destination) {
+        for (const ProductFile& F : kFiles) {
+            const std::string P = Destination + "\\" + F.Installed;
+            ASSERT_TRUE(FileExists(P)) << P;
+            EXPECT_TRUE(Bytes(P) == Bytes(Source(F))) << P << " differs from " << Source(F);
+        }
+        EXPECT_EQ(FilesUnder(Destination).size(), std::size(kFiles)) << "more files than the project's";
+    }
+
+    void ExpectShortcuts(const std::string& Destination, const std::string& Folder) {
+        const std::string Dir = ProgramsMenu() + "\\" + Folder;
+        EXPECT_EQ(FilesUnder(Dir).size(), std::size(kLinks));
+        for (const Shortcut& S : kLinks) {
+            SCOPED_TRACE(S.Link);
+            const LinkInfo L = ReadShellLink(Dir + "\\" + S.Link);
+            ASSERT_TRUE(L.Ok) << "no shortcut " << Dir << "\\" << S.Link;
+            const std::string Target = Destination + "\\" + S.Target;
+            EXPECT_EQ(Upper(L.Target), Upper(Target));
+            EXPECT_EQ(L.Arguments, S.ProductArgument ? kProduct : "");
+            EXPECT_EQ(Upper(L.WorkingDir), Upper(FolderOf(Target)));
+        }
+    }
+
+    void ExpectAddRemoveEntry(const std::string& Destination) {
+        const std::map<std::string, std::string> Want = {
+            {"DisplayName", kProduct},
+            {"UninstallString", "\"" + Destination + "\\Uninstall\\uninstall.exe\" " + kProduct},
+            {"Contact", "Tovak Software"},
+            {"DisplayIcon", Destination + "\\vquillon.exe"},
+            {"DisplayVersion", "5.00"},
+            {"HelpLink", "http://www.example.com/quillon/support"},
+            {"Publisher", "Tovak Software"},
+            {"ProductID", "Tovak Quillon  5"},
+            {"Readme", Destination + "\\Readme.wri"},
+            {"URLInfoAbout", "http://www.example.com/quillon"},
+            {"URLUpdateInfo", "http://www.example.com/quillon/updates"},
+        };
+        std::map<std::string, std::string> Got = RegValues(HKEY_LOCAL_MACHINE, kArpKey);
+        EXPECT_EQ(Got, Want);
+        EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kHelpKey, "VQUILLON.HLP"), Destination);
+        EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kHelpKey, "VQUILLON.CNT"), Destination);
+    }
+
+    // The uninstall log: Times entries of each installed file (all but the
+    // uninstall program, which has the Add/Remove Programs entry instead)
+    // and of each shortcut.
+    void ExpectUninstallLog(const std::string& Destination, const std::string& Folder, int Times = 1) {
+        std::multiset<std::string> Want, Got;
+        for (int I = 0; I < Times; ++I) {
+            for (const ProductFile& F : kFiles)
+                if (std::string(F.Installed) != "Uninstall\\uninstall.exe")
+                    Want.insert(Upper(Destination + "\\" + F.Installed));
+            for (const Shortcut& S : kLinks) Want.insert(Upper(ProgramsMenu() + "\\" + Folder + "\\" + S.Link));
+        }
+        const std::string Files = kArpKey + "\\Files";
+        const std::map<std::string, std::string> V = RegValues(HKEY_LOCAL_MACHINE, Files);
+        ASSERT_TRUE(V.count("Entries")) << "no uninstall log";
+        const int N = std::atoi(V.at("Entries").c_str());
+        EXPECT_EQ(N, static_cast<int>(Want.size()));
+        for (int I = 1; I <= N; ++I) {
+            auto It = V.find("File" + std::to_string(I));
+            ASSERT_NE(It, V.end()) << "File" << I;
+            Got.insert(Upper(It->second));
+        }
+        EXPECT_EQ(Got, Want);
+        EXPECT_EQ(V.size(), static_cast<size_t>(N) + 1) << "values beyond the entries";
+        EXPECT_EQ(SubKeys(HKEY_LOCAL_MACHINE, kArpKey), std::vector<std::string>{"Files"});
+    }
+
+    // Nothing presented as installed: no shortcut, no entry in Add/Remove
+    // Programs (the uninstall log below its key holds what was written).
+    void ExpectNotPresented() {
+        EXPECT_FALSE(DirExists(ProgramsMenu() + "\\" + MenuFolder));
+        EXPECT_FALSE(DirExists(ProgramsMenu() + "\\Tovak Quillon 5"));
+        EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kArpKey, "DisplayName"), std::nullopt);
+        EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kArpKey, "UninstallString"), std::nullopt);
+    }
+
+    // Nothing of the product at all: no file at the destinations, no
+    // shortcut, no Add/Remove Programs entry or uninstall log.
+    void ExpectNothingInstalled() {
+        EXPECT_EQ(FilesUnder(Dest), std::set<std::string>{});
+        EXPECT_EQ(FilesUnder(ProgramFiles() + "\\Tovak"), std::set<std::string>{});
+        ExpectNotPresented();
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
+    }
+
+    // Waits, bounded, until the loader's temporary folder is gone.
+    bool TempFolderGone(DWORD TimeoutMs = 15000) {
+        return WaitUntil([&] { return NewTempFolders().empty(); }, TimeoutMs);
+    }
+
+    static inline std::string Dist, Tree;
+    std::string Dest, MenuFolder;
+    std::set<std::string> TempBefore;
+    std::vector<HANDLE> Started;
+    DWORD LoaderPid = 0, InstallPid = 0;
+    HANDLE Install = nullptr;
+    HANDLE Held = INVALID_HANDLE_VALUE;
+};
+
+// 1. The whole install into a chosen folder with a chosen start-menu folder.
+TEST_F(Setup, FullInstallIntoChosenFolders) {
+    ASSERT_NO_FATAL_FAILURE(InstallAll(Dest, MenuFolder));
+    if (IsSkipped()) return;
+    ExpectInstalled(Dest);
+    ExpectShortcuts(Dest, MenuFolder);
+    ExpectAddRemoveEntry(Dest);
+    ExpectUninstallLog(Dest, MenuFolder);
+    EXPECT_EQ(RecordKeys(), std::vector<std::string>{}) << "the per-setup record stays after success";
+    EXPECT_FALSE(DirExists(ProgramsMenu() + "\\Tovak Quillon 5")) << "the project's own start-menu folder was made";
+    EXPECT_TRUE(TempFolderGone()) << "the loader's temporary folder stays: " << *NewTempFolders().begin();
+}
+
+// 2. Cancel on each page of the wizard before the copy.
+TEST_F(Setup, CancelOnEachPageBeforeTheCopy) {
+    const char* const Pages[] = {kLicence, kDestination, kStartMenu};
+    for (const char* At : Pages) {
+        SCOPED_TRACE(At);
+        Clean();
+        BoxWatcher Boxes;
+        HWND W = StartToLicence(Boxes);
+        if (NotYet(Boxes)) GTEST_SKIP() << "the program has no install run yet (\"" << kNotYet << "\")";
+        ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
+        // the record of this run exists while the wizard asks
+        EXPECT_EQ(RecordKeys().size(), 1u);
+        if (At != kLicence) {
+            ASSERT_TRUE(Press(W, "Accept >"));
+            ASSERT_NE(Page(kDestination, 10000), nullptr);
+            SetText(FindControlByClass(W, "Edit", 0), Dest);
+            Settle(W);
+        }
+        if (At == kStartMenu) {
+            ASSERT_TRUE(Press(W, "Next >"));
+            ASSERT_NE(Page(kStartMenu, 10000), nullptr);
+        }
+        ASSERT_TRUE(Press(W, "Cancel"));
+        HWND Bad = Page(kBad, 20000);
+        ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts());
+        EXPECT_EQ(Page(kCopying, 0), nullptr);
+        ASSERT_TRUE(Press(Bad, "Finish"));
+        EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
+        ExpectNothingInstalled();
+        EXPECT_EQ(RecordKeys(), std::vector<std::string>{}) << "the record stays after Cancel";
+        EXPECT_TRUE(TempFolderGone()) << "the loader's temporary folder stays";
+        EndAll();
+    }
+}
+
+// 3. Cancel while the files are copied: the copy stops at once (one file is
+// large enough to be caught while it is extracted); the failed-install page
+// follows and nothing shows as installed. What was copied before stays at
+// the destination with its uninstall-log entries, and so does the part of
+// the large file written so far.
+TEST_F(Setup, CancelDuringTheCopy) {
+    BoxWatcher Boxes;
+    HWND W = StartToLicence(Boxes);
+    if (NotYet(Boxes)) GTEST_SKIP() << "the program has no install run yet (\"" << kNotYet << "\")";
+    ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
+    ASSERT_NO_FATAL_FAILURE(WalkWizard(W, Dest, MenuFolder));
+    const DWORD Next = GetTickCount();
+    HWND Copy = Page(kCopying, 30000);
+    ASSERT_NE(Copy, nullptr) << "no copy form";
+    std::cout << "copy form " << GetTickCount() - Next << " ms after Next, at " << FilesUnder(Dest).size()
+              << " files\n";
+    HWND Cancel = ButtonOf(Copy, "Cancel");
+    ASSERT_NE(Cancel, nullptr);
+    // Cancel while the copy form shows the large file
+    const std::string Large = Dest + "\\" + kFiles[0].Installed;
+    const size_t LargeSize = Bytes(Source(kFiles[0])).size();
+    ASSERT_TRUE(WaitUntil([&] {
+        WIN32_FILE_ATTRIBUTE_DATA A;
+        return GetFileAttributesExA(Large.c_str(), GetFileExInfoStandard, &A) && A.nFileSizeLow > 0 &&
+               A.nFileSizeLow < LargeSize;
+    }, 30000)) << "the large file was not seen while it was copied";
+    Click(Cancel);
+    const DWORD Pressed = GetTickCount();
+    std::cout << "Cancel pressed at " << FilesUnder(Dest).size() << " files\n";
+    HWND Bad = Page(kBad, 30000);
+    ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts())
+                            << (Page(kGood, 0) ? "; the success page shows" : "");
+    std::cout << "failed-install page " << GetTickCount() - Pressed << " ms after Cancel\n";
+    EXPECT_EQ(Page(kGood, 0), nullptr);
+    ASSERT_TRUE(Press(Bad, "Finish"));
+    EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
+
+    // the copy stopped inside the large file: it is there only in part,
+    // the files before it are whole and logged, the uninstall program (the
+    // last file) was not reached
+    ASSERT_TRUE(FileExists(Large));
+    EXPECT_LT(Bytes(Large).size(), LargeSize) << "the large file was copied whole";
+    int Whole = 0;
+    for (const ProductFile& F : kFiles) {
+        const std::string P = Dest + "\\" + F.Installed;
+        if (&F == &kFiles[0] || !FileExists(P)) continue;
+        EXPECT_TRUE(Bytes(P) == Bytes(Source(F))) << P;
+        ++Whole;
+    }
+    std::cout << "left at the destination: " << Whole << " whole files and the large one in part\n";
+    EXPECT_FALSE(FileExists(Dest + "\\Uninstall\\uninstall.exe"));
+    ExpectNotPresented();
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kArpKey + "\\Files", "Entries").value_or("0"), std::to_string(Whole));
+    EXPECT_EQ(RecordKeys(), std::vector<std::string>{});
+    EXPECT_TRUE(TempFolderGone());
+}
+
+// 4. A file of the product held open by another program when the same
+// setup installs again: its replacement waits for the restart.
+class SetupInUse : public Setup {
+protected:
+    // Installs once, changes the installed program file (so that its
+    // replacement shows) and holds it open, then installs again up to the
+    // restart page.
+    void ToRestartPage(BoxWatcher& Boxes, HWND& W) {
+        ASSERT_NO_FATAL_FAILURE(InstallAll(Dest, MenuFolder));
+        if (IsSkipped()) return;
+        EndAll();
+        Held = INVALID_HANDLE_VALUE;
+        const std::string Exe = Dest + "\\vquillon.exe";
+        ASSERT_TRUE(WriteBytes(Exe, "an older build of the program\r\n"));
+        Held = CreateFileA(Exe.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(Held, INVALID_HANDLE_VALUE);
+        TempBefore = FoldersOf(TempFolder());
+        W = StartToLicence(Boxes);
+        ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
+        ASSERT_NO_FATAL_FAILURE(WalkWizard(W, Dest, MenuFolder));
+        W = Page(kReboot, 120000);
+        ASSERT_NE(W, nullptr) << "no restart page; boxes: " << Join(Boxes.Texts());
+        // the new file waits under a temporary name beside the old one
+        EXPECT_EQ(Bytes(Dest + "\\vquillon.1"), Bytes(Tree + "\\ADMIN\\quillon\\bin\\vquillon.exe"));
+        EXPECT_EQ(Bytes(Exe), "an older build of the program\r\n");
+        RunOnce = RegValues(HKEY_CURRENT_USER, kRunOnce);
+        ASSERT_EQ(RunOnce.count("HarnwellUnfinished"), 1u) << "no RunOnce value";
+        EXPECT_NE(RunOnce["HarnwellUnfinished"].find("\" -r"), std::string::npos) << RunOnce["HarnwellUnfinished"];
+        EXPECT_EQ(RecordKeys().size(), 1u);
+        EXPECT_EQ(Page(kGood, 0), nullptr);
+    }
+    void RestartAccepted();
+    std::map<std::string, std::string> RunOnce;
+};
+
+TEST_F(SetupInUse, RestartDeclined) {
+    BoxWatcher Boxes;
+    HWND W = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ToRestartPage(Boxes, W));
+    if (IsSkipped()) return;
+    HWND No = FindControl(W, "No, I would not like to reboot windows", "Button");
+    ASSERT_NE(No, nullptr);
+    Click(No);
+    Settle(W);
+    ASSERT_TRUE(Press(W, "Finish"));
+    EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+    EXPECT_EQ(Page(kGood, 0), nullptr);
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
+    EXPECT_EQ(RecordKeys().size(), 1u) << "the record is kept for the completion after the restart";
+    EXPECT_EQ(RegValues(HKEY_CURRENT_USER, kRunOnce), RunOnce);
+}
+
+// The restart accepted: Windows restarts, and the next logon completes the
+// install. Into the project's own folder, and into one the user chose.
+TEST_F(SetupInUse, RestartAcceptedIntoTheProjectsFolder) {
+    Dest = ProgramFiles() + "\\Tovak\\Quillon 5";
+    RestartAccepted();
+}
+
+TEST_F(SetupInUse, RestartAcceptedIntoAChosenFolder) { RestartAccepted(); }
+
+void SetupInUse::RestartAccepted() {
+    BoxWatcher Boxes;
+    HWND W = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ToRestartPage(Boxes, W));
+    if (IsSkipped()) return;
+    HWND Yes = FindControl(W, "Yes, I would like to reboot windows", "Button");
+    ASSERT_NE(Yes, nullptr);
+    EXPECT_TRUE(IsChecked(Yes));
+    ASSERT_TRUE(Press(W, "Finish"));
+    // Windows is asked to restart, which under Wine ends the session's
+    // programs; the program must not say that the restart failed
+    EXPECT_GE(WaitExit(Install, 60000), 0) << "the program does not end";
+    for (const std::string& T : Boxes.Texts()) ADD_FAILURE() << "box: " << T;
+    EXPECT_EQ(Page(kGood, 0), nullptr);
+
+    // the restart: the program that held the file has ended, Windows
+    // performs the pending renames
+    CloseHandle(Held);
+    Held = INVALID_HANDLE_VALUE;
+    DWORD Pid = 0;
+    HANDLE Boot = Keep(Start("wineboot.exe -r", "", &Pid));
+    ASSERT_NE(Boot, nullptr);
+    ASSERT_GE(WaitExit(Boot, 120000), 0) << "wineboot -r did not end";
+    EXPECT_EQ(Bytes(Dest + "\\vquillon.exe"), Bytes(Tree + "\\ADMIN\\quillon\\bin\\vquillon.exe"))
+        << "the held file was not replaced";
+    EXPECT_FALSE(FileExists(Dest + "\\vquillon.1"));
+
+    // the next logon runs the current user's RunOnce values, which Wine's
+    // restart leaves alone
+    std::map<std::string, std::string> Values = RegValues(HKEY_CURRENT_USER, kRunOnce);
+    ASSERT_EQ(Values.count("HarnwellUnfinished"), 1u) << "the RunOnce value is gone before the logon";
+    const std::string Command = Values["HarnwellUnfinished"];
+    DeleteValue(HKEY_CURRENT_USER, kRunOnce, "HarnwellUnfinished");
+    BoxWatcher After;
+    HANDLE Finish = Keep(Start(Command, "", &InstallPid));
+    ASSERT_NE(Finish, nullptr) << Command;
+    After.SetPid(InstallPid);
+    HWND Done = Page(kGood, 60000);
+    ASSERT_NE(Done, nullptr) << "no success page after the restart; boxes: " << Join(After.Texts());
+    ASSERT_TRUE(Press(Done, "Finish"));
+    EXPECT_EQ(WaitExit(Finish, 60000), 0);
+    EXPECT_EQ(After.Texts(), std::vector<std::string>{});
+    EXPECT_EQ(RecordKeys(), std::vector<std::string>{}) << "the record stays after the completion";
+    ExpectInstalled(Dest);
+    EXPECT_TRUE(TempFolderGone()) << "the loader's temporary folder stays after the completion";
+}
+
+// 5. A destination where nothing can be written: the failed-install page,
+// then the reason in a message box; the record stays.
+TEST_F(Setup, DestinationThatCannotBeWritten) {
+    const std::string Full = Env("E2E_FULL_DISK"), ReadOnly = Env("E2E_READONLY_DIR");
+    if (Full.empty() && ReadOnly.empty())
+        GTEST_SKIP() << "neither a small disk (tmpfs, needs root) nor a read-only folder (needs a user "
+                        "other than root) could be made here";
+    const std::string Target = WinPath(Full.empty() ? ReadOnly : Full) + "\\Quillon";
+    BoxWatcher Boxes;
+    HWND W = StartToLicence(Boxes);
+    if (NotYet(Boxes)) GTEST_SKIP() << "the program has no install run yet (\"" << kNotYet << "\")";
+    ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
+    ASSERT_NO_FATAL_FAILURE(WalkWizard(W, Target, MenuFolder));
+    HWND Bad = Page(kBad, 60000);
+    ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts());
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{}) << "a box before the failed-install page";
+    ASSERT_TRUE(Press(Bad, "Finish"));
+    ASSERT_TRUE(Boxes.WaitFor(1, 20000)) << "no message box with the reason";
+    const std::string Why = Boxes.Texts()[0];
+    if (!Full.empty()) {
+        EXPECT_NE(Why.find("disk is full"), std::string::npos) << Why;
+    } else {
+        EXPECT_FALSE(Why.empty());
+    }
+    std::cout << "the reason shown: " << Why << "\n";
+    EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+    EXPECT_EQ(Page(kGood, 0), nullptr);
+    ExpectNotPresented();
+    EXPECT_EQ(RecordKeys().size(), 1u) << "the record is removed after a failure";
+    RemoveTree(Target);
+}
+
+// 6. A damaged setup.exe is refused by the loader before anything is
+// extracted or started.
+struct Damage {
+    const char* Name;
+    std::function<void(std::string&)> Apply;
+};
+
+TEST_F(Setup, DamagedSetupIsRefused) {
+    const Damage Cases[] = {
+        {"one byte changed", [](std::string& B) { B[B.size() / 2] ^= 0x5A; }},
+        {"truncated", [](std::string& B) { B.resize(B.size() * 2 / 3); }},
+    };
+    const std::string Good = Bytes(Dist + "\\setup.exe");
+    for (const Damage& D : Cases) {
+        SCOPED_TRACE(D.Name);
+        Clean();
+        const std::string Folder = "C:\\E2E Apps\\damaged";
+        RemoveTree(Folder);
+        CreateDirectoryA("C:\\E2E Apps", nullptr);
+        ASSERT_TRUE(CreateDirectoryA(Folder.c_str(), nullptr));
+        std::string B = Good;
+        D.Apply(B);
+        ASSERT_TRUE(WriteBytes(Folder + "\\setup.exe", B));
+        TempBefore = FoldersOf(TempFolder());
+        HANDLE Loader = StartSetup(Folder);
+        ASSERT_NE(Loader, nullptr);
+        BoxWatcher Boxes(LoaderPid);
+        ASSERT_TRUE(Boxes.WaitFor(1, 30000)) << "the loader gave no message";
+        const std::string Why = Boxes.Texts()[0];
+        std::cout << D.Name << ": " << Why << "\n";
+        EXPECT_NE(Why.find("is damaged"), std::string::npos) << Why;
+        EXPECT_GT(WaitExit(Loader, 20000), 0) << "the loader does not end with a failure";
+        for (const ProcInfo& P : Processes()) EXPECT_NE(_stricmp(P.Exe.c_str(), "Install.exe"), 0) << "started";
+        EXPECT_EQ(NewTempFolders(), std::set<std::string>{}) << "something was extracted";
+        EXPECT_EQ(FilesUnder(Folder), std::set<std::string>{"setup.exe"});
+        ExpectNothingInstalled();
+        EXPECT_EQ(RecordKeys(), std::vector<std::string>{});
+        EndAll();
+    }
+}
+
+// 7. The same setup once more over the installed product: every file of the
+// project has the rule "always", so changed files are replaced, and the
+// result is again the whole product; the uninstall log grows by the second
+// run's entries.
+TEST_F(Setup, SecondRunOverAnInstalledProduct) {
+    ASSERT_NO_FATAL_FAILURE(InstallAll(Dest, MenuFolder));
+    if (IsSkipped()) return;
+    EndAll();
+    for (const ProductFile& F : kFiles) ASSERT_TRUE(WriteBytes(Dest + "\\" + F.Installed, "changed since\r\n"));
+    DeleteFileA((ProgramsMenu() + "\\" + MenuFolder + "\\Readme.lnk").c_str());
+    TempBefore = FoldersOf(TempFolder());
+    ASSERT_NO_FATAL_FAILURE(InstallAll(Dest, MenuFolder));
+    ExpectInstalled(Dest);
+    ExpectShortcuts(Dest, MenuFolder);
+    ExpectAddRemoveEntry(Dest);
+    ExpectUninstallLog(Dest, MenuFolder, 2);
+    EXPECT_EQ(RecordKeys(), std::vector<std::string>{});
+    EXPECT_TRUE(TempFolderGone());
+}
+
+}  // namespace
