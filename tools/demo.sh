@@ -17,7 +17,11 @@
 #                starts it; the wizard is walked page by page, with a
 #                screenshot of each page and of the copy form, to Finish;
 # 5. installed:  what the install left: the files, the shortcuts with their
-#                targets, the Add/Remove Programs entry.
+#                targets, the Add/Remove Programs entry;
+# 6. uninstall:  the command of that entry (the kit's uninstall.exe) started
+#                as Windows starts it, its question answered Yes; what it
+#                removed is listed and shown to be gone: the files and
+#                shortcuts of its log, the folders, the help values, the key.
 # Every window is answered through the window driver; exit status 0 when the
 # program behaved so.
 set -euo pipefail
@@ -54,6 +58,19 @@ trap 'exit 130' INT TERM
 
 # The Unix path of a path on drive C: of the prefix.
 unixpath() { local p="$WINEPREFIX/drive_c/${1#[Cc]:\\}"; printf '%s' "${p//\\//}"; }
+# Whether a path on drive C: exists, its names compared without case as
+# Windows compares them.
+exists_c() {
+    local cur="" part match parts
+    IFS=/ read -ra parts <<< "$(unixpath "$1")"
+    for part in "${parts[@]}"; do
+        [ -n "$part" ] || continue
+        if [ -e "$cur/$part" ]; then cur="$cur/$part"; continue; fi
+        match=$(ls -A "$cur/" 2>/dev/null | grep -ixF -- "$part" | head -1)
+        [ -n "$match" ] || return 1
+        cur="$cur/$match"
+    done
+}
 # Waits up to $2 seconds for the wizard window to show the page $1.
 page() { driver wait "$1" "$(( ${2:-30} * 1000 ))" >/dev/null 2>&1; }
 shot() {
@@ -180,10 +197,67 @@ demo_installed() {
     "$RUN" reg query "$ARP" | tr -d '\r' | grep REG_ | sed 's/^ */  /'
 }
 
+# The string values of a registry key, as "name<TAB>text" lines.
+reg_values() {
+    "$RUN" reg query "$1" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^    \([^ ].*[^ ]\) \{4\}REG_\(EXPAND_\)\{0,1\}SZ \{4\}\(.*\)$/\1\t\3/p'
+}
+
+uninstall_sample() {
+    step "Uninstalling the sample product (its Add/Remove Programs command)"
+    local command prog args files dest menu box f left=0 title="Uninstall $PRODUCT"
+    command=$(reg_values "$ARP" | sed -n 's/^UninstallString\t//p')
+    [ -n "$command" ] || fail "the entry of $PRODUCT has no UninstallString"
+    echo "UninstallString: $command"
+    prog=${command#\"}; prog=${prog%%\"*}; args=${command#"\"$prog\" "}
+    # what the uninstall log lists: the files and the shortcuts
+    files=$("$RUN" reg query "$ARP" 2>/dev/null | tr -d '\r' | grep -iE '\\(Files[0-9]*|ActiveX)$' |
+        while IFS= read -r k; do reg_values "$k"; done | grep -E '^File[0-9]+'$'\t' | cut -f2 | sed 's/;[0-2]$//' || true)
+    dest=${prog%\\*}; dest=${dest%\\*}   # the product's folder holds \Uninstall
+    menu=$(printf '%s\n' "$files" | grep -i '\.lnk$' | head -1); menu=${menu%\\*}
+    # shellcheck disable=SC2086  # the entry passes the name as separate words
+    (cd "$WINEPREFIX/drive_c/windows" && exec "$RUN" "$prog" $args) & SAMPLE_PID=$!
+    driver wait "$title" 30000 >/dev/null || fail "the uninstall program asked nothing"
+    echo "The uninstall program asks (box \"$title\"):"
+    sample_box_text "$title" | indent
+    echo "Answering Yes."
+    driver click "$title" Yes >/dev/null
+    sleep 0.5
+    driver wait "$title" 60000 >/dev/null || fail "the uninstall program gave no result"
+    echo "It says:"
+    sample_box_text "$title" | indent
+    echo "Answering OK."
+    driver click "$title" OK >/dev/null
+    sample_ended 30 || fail "the uninstall program did not end"
+    [ "$SAMPLE_RC" = 0 ] || fail "the uninstall program ended with status $SAMPLE_RC"
+    # its own file and folders go after it has ended
+    for _ in $(seq 300); do exists_c "$dest" || break; sleep 0.2; done
+
+    echo "Removed:"
+    while IFS= read -r f; do
+        [ -n "$f" ] || continue
+        if exists_c "$f"; then echo "  LEFT  $f"; left=1; else echo "  gone  $f"; fi
+    done <<< "$files"
+    for f in "$prog" "$dest" "$menu"; do
+        if exists_c "$f"; then echo "  LEFT  $f"; left=1; else echo "  gone  $f"; fi
+    done
+    for f in VQUILLON.HLP VQUILLON.CNT; do
+        if "$RUN" reg query 'HKLM\SOFTWARE\Microsoft\Windows\Help' /v "$f" >/dev/null 2>&1; then
+            echo "  LEFT  help value $f"; left=1
+        else
+            echo "  gone  help value $f"
+        fi
+    done
+    if "$RUN" reg query "$ARP" >/dev/null 2>&1; then echo "  LEFT  $ARP"; left=1; else echo "  gone  $ARP"; fi
+    [ "$left" = 0 ] || fail "the uninstall left parts of the product"
+    echo "Nothing of $PRODUCT is left."
+}
+
 demo_prefix
 demo_source
 demo_warning
 demo_build
 demo_install
 demo_installed
+uninstall_sample
 step "Demo finished"
