@@ -238,7 +238,9 @@ uninstall_sample() {
         [ -n "$f" ] || continue
         if exists_c "$f"; then echo "  LEFT  $f"; left=1; else echo "  gone  $f"; fi
     done <<< "$files"
-    for f in "$prog" "$dest" "$menu"; do
+    # the folders that the install made: the product's, the one above it
+    # (the maker's, below the program-files folder) and the start-menu folder
+    for f in "$prog" "${prog%\\*}" "$dest" "${dest%\\*}" "$menu"; do
         if exists_c "$f"; then echo "  LEFT  $f"; left=1; else echo "  gone  $f"; fi
     done
     for f in VQUILLON.HLP VQUILLON.CNT; do

@@ -340,7 +340,9 @@ TEST_F(Uninstall, AFileHeldOpenGoesAtTheRestart) {
     EXPECT_TRUE(FileExists(Held));
     EXPECT_EQ(FilesUnder(Dest), std::set<std::string>{"vquillon.exe"});
     for (const std::string& P : Logged)
-        if (Upper(P) != Upper(Held)) EXPECT_FALSE(FileExists(P)) << "left: " << P;
+        if (Upper(P) != Upper(Held)) {
+            EXPECT_FALSE(FileExists(P)) << "left: " << P;
+        }
     EXPECT_FALSE(DirExists(ProgramsMenu() + "\\" + MenuFolder));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
     for (const char* V : kHelpValues) EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kHelpKey, V), std::nullopt) << V;
