@@ -18,9 +18,10 @@
 #                screenshot of each page and of the copy form, to Finish;
 # 5. installed:  what the install left: the files, the shortcuts with their
 #                targets, the Add/Remove Programs entry;
-# 6. uninstall:  the command of that entry (the kit's uninstall.exe) removes
-#                the product; its boxes are answered and no file of its log,
-#                no folder and no key of it is left.
+# 6. uninstall:  the command of that entry (the kit's uninstall.exe) started
+#                as Windows starts it, its question answered Yes; what it
+#                removed is listed and shown to be gone: the files and
+#                shortcuts of its log, the folders, the help values, the key.
 # Every window is answered through the window driver; exit status 0 when the
 # program behaved so.
 set -euo pipefail
@@ -57,6 +58,19 @@ trap 'exit 130' INT TERM
 
 # The Unix path of a path on drive C: of the prefix.
 unixpath() { local p="$WINEPREFIX/drive_c/${1#[Cc]:\\}"; printf '%s' "${p//\\//}"; }
+# Whether a path on drive C: exists, its names compared without case as
+# Windows compares them.
+exists_c() {
+    local cur="" part match parts
+    IFS=/ read -ra parts <<< "$(unixpath "$1")"
+    for part in "${parts[@]}"; do
+        [ -n "$part" ] || continue
+        if [ -e "$cur/$part" ]; then cur="$cur/$part"; continue; fi
+        match=$(ls -A "$cur/" 2>/dev/null | grep -ixF -- "$part" | head -1)
+        [ -n "$match" ] || return 1
+        cur="$cur/$match"
+    done
+}
 # Waits up to $2 seconds for the wizard window to show the page $1.
 page() { driver wait "$1" "$(( ${2:-30} * 1000 ))" >/dev/null 2>&1; }
 shot() {
@@ -76,7 +90,7 @@ demo_prefix() {
 demo_source() {
     step "The sample product's source folder, as drive Z:"
     # the first file is large, so that the copy form can be seen
-    sample_layout "$Z" $((2 * 1024 * 1024))
+    sample_layout "$Z" $((2 * 1024 * 1024)) || exit 1
     # Wine's programs start in a folder that every drive Z: of the demo shows
     cd "$Z"
     find ADMIN -type f | sort | sed 's|^|  Z:\\|; s|/|\\|g'
@@ -189,41 +203,56 @@ reg_values() {
         sed -n 's/^    \([^ ].*[^ ]\) \{4\}REG_\(EXPAND_\)\{0,1\}SZ \{4\}\(.*\)$/\1\t\3/p'
 }
 
-demo_uninstall() {
+uninstall_sample() {
     step "Uninstalling the sample product (its Add/Remove Programs command)"
-    local product="Tovak Quillon for NetWare 5.0" command prog args files folder box f left=0
+    local command prog args files dest menu box f left=0 title="Uninstall $PRODUCT"
     command=$(reg_values "$ARP" | sed -n 's/^UninstallString\t//p')
-    [ -n "$command" ] || fail "the entry of $product has no UninstallString"
+    [ -n "$command" ] || fail "the entry of $PRODUCT has no UninstallString"
     echo "UninstallString: $command"
     prog=${command#\"}; prog=${prog%%\"*}; args=${command#"\"$prog\" "}
-    # what the uninstall log lists, as host paths
+    # what the uninstall log lists: the files and the shortcuts
     files=$("$RUN" reg query "$ARP" 2>/dev/null | tr -d '\r' | grep -iE '\\(Files[0-9]*|ActiveX)$' |
         while IFS= read -r k; do reg_values "$k"; done | grep -E '^File[0-9]+'$'\t' | cut -f2 | sed 's/;[0-2]$//' || true)
-    echo "The uninstall log lists $(printf '%s\n' "$files" | grep -c . || true) file(s) and shortcut(s)."
-    folder=$("$RUN" winepath -u "${prog%\\*}" 2>/dev/null | tr -d '\r')
-    folder=$(dirname "$folder")   # the product's folder holds \Uninstall
+    dest=${prog%\\*}; dest=${dest%\\*}   # the product's folder holds \Uninstall
+    menu=$(printf '%s\n' "$files" | grep -i '\.lnk$' | head -1); menu=${menu%\\*}
     # shellcheck disable=SC2086  # the entry passes the name as separate words
-    "$RUN" "$prog" $args & SAMPLE_PID=$!
-    box="Uninstall $product"
-    driver wait "$box" 30000 >/dev/null || fail "the uninstall program asked nothing"
-    echo "The uninstall program asks:"; sample_box_text "$box" | indent
-    echo "Answering Yes."; driver click "$box" Yes >/dev/null
+    (cd "$WINEPREFIX/drive_c/windows" && exec "$RUN" "$prog" $args) & SAMPLE_PID=$!
+    driver wait "$title" 30000 >/dev/null || fail "the uninstall program asked nothing"
+    echo "The uninstall program asks (box \"$title\"):"
+    sample_box_text "$title" | indent
+    echo "Answering Yes."
+    driver click "$title" Yes >/dev/null
     sleep 0.5
-    driver wait "$box" 30000 >/dev/null || fail "the uninstall program gave no result"
-    echo "It says:"; sample_box_text "$box" | indent
-    echo "Answering OK."; driver click "$box" OK >/dev/null
+    driver wait "$title" 60000 >/dev/null || fail "the uninstall program gave no result"
+    echo "It says:"
+    sample_box_text "$title" | indent
+    echo "Answering OK."
+    driver click "$title" OK >/dev/null
     sample_ended 30 || fail "the uninstall program did not end"
     [ "$SAMPLE_RC" = 0 ] || fail "the uninstall program ended with status $SAMPLE_RC"
     # its own file and folders go after it has ended
-    for _ in $(seq 100); do [ -e "$folder" ] || break; sleep 0.2; done
+    for _ in $(seq 300); do exists_c "$dest" || break; sleep 0.2; done
+
+    echo "Removed:"
     while IFS= read -r f; do
         [ -n "$f" ] || continue
-        if [ -e "$("$RUN" winepath -u "$f" 2>/dev/null | tr -d '\r')" ]; then echo "  left: $f"; left=1; fi
+        if exists_c "$f"; then echo "  LEFT  $f"; left=1; else echo "  gone  $f"; fi
     done <<< "$files"
-    [ "$left" = 0 ] || fail "files of the log are left"
-    [ ! -e "$folder" ] || fail "the product's folder $folder is left"
-    "$RUN" reg query "$ARP" >/dev/null 2>&1 && fail "the product's key is left"
-    echo "Gone: every file and shortcut of the log, the product's folder (uninstall.exe with it) and its key."
+    # the folders that the install made: the product's, the one above it
+    # (the maker's, below the program-files folder) and the start-menu folder
+    for f in "$prog" "${prog%\\*}" "$dest" "${dest%\\*}" "$menu"; do
+        if exists_c "$f"; then echo "  LEFT  $f"; left=1; else echo "  gone  $f"; fi
+    done
+    for f in VQUILLON.HLP VQUILLON.CNT; do
+        if "$RUN" reg query 'HKLM\SOFTWARE\Microsoft\Windows\Help' /v "$f" >/dev/null 2>&1; then
+            echo "  LEFT  help value $f"; left=1
+        else
+            echo "  gone  help value $f"
+        fi
+    done
+    if "$RUN" reg query "$ARP" >/dev/null 2>&1; then echo "  LEFT  $ARP"; left=1; else echo "  gone  $ARP"; fi
+    [ "$left" = 0 ] || fail "the uninstall left parts of the product"
+    echo "Nothing of $PRODUCT is left."
 }
 
 demo_prefix
@@ -232,5 +261,5 @@ demo_warning
 demo_build
 demo_install
 demo_installed
-demo_uninstall
+uninstall_sample
 step "Demo finished"

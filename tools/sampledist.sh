@@ -9,7 +9,8 @@
 #                              the tree that drive Z: shows while building:
 #                              \ADMIN\quillon\bin and \ADMIN\quillon\install\data
 #                              with stand-in files (VQUILLON.NLM of BIG random
-#                              bytes, then ZEROS zero bytes, when BIG is given), the empty build folder
+#                              bytes, then ZEROS zero bytes, when BIG is given)
+#                              and the kit's own uninstall.exe, the empty build folder
 #                              \ADMIN\quillon\build, \setup with the setup
 #                              program and \tools with the window driver
 #   sample_build TREE          builds the distributables (Install.exe -b) into
@@ -21,6 +22,7 @@
 
 SAMPLE_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 SAMPLE_LOADER="$BUILD/tools/HarnwellLoadProgram.exe"
+SAMPLE_UNINSTALLER="$BUILD/tools/uninstall.exe"
 SAMPLE_PREFIX="${WINEPREFIX:-$BUILD/wineprefix}"
 SAMPLE_OLD_Z=""
 SAMPLE_KITSET=""
@@ -40,6 +42,7 @@ sample_fail() { echo "sampledist: $*" >&2; return 1; }
 
 sample_layout() {
     local tree=$1 big=${2:-0} zeros=${3:-0} f
+    [ -f "$SAMPLE_UNINSTALLER" ] || sample_fail "$SAMPLE_UNINSTALLER is missing; build first" || return 1
     rm -rf "$tree"
     mkdir -p "$tree/ADMIN/quillon/bin" "$tree/ADMIN/quillon/install/data" "$tree/ADMIN/quillon/build" \
         "$tree/setup" "$tree/tools"
@@ -50,12 +53,10 @@ sample_layout() {
     done
     if [ "$big" -gt 0 ]; then
         head -c "$big" /dev/urandom > "$tree/ADMIN/quillon/bin/VQUILLON.NLM"
-        [ "$zeros" -gt 0 ] && head -c "$zeros" /dev/zero >> "$tree/ADMIN/quillon/bin/VQUILLON.NLM"
+        if [ "$zeros" -gt 0 ]; then head -c "$zeros" /dev/zero >> "$tree/ADMIN/quillon/bin/VQUILLON.NLM"; fi
     fi
-    # The kit's own uninstall program is installed with the product.
-    if [ -f "$BUILD/tools/uninstall.exe" ]; then
-        cp "$BUILD/tools/uninstall.exe" "$tree/ADMIN/quillon/install/data/uninstall.exe"
-    fi
+    # the product's uninstall program is the kit's own
+    cp "$SAMPLE_UNINSTALLER" "$tree/ADMIN/quillon/install/data/uninstall.exe"
     printf '{\\rtf1\\ansi Licence of Tovak Quillon for NetWare 5.0 (stand-in).\\par}\n' \
         > "$tree/ADMIN/quillon/install/data/LICENSE.rtf"
     cp "$BUILD/src/project/Install.exe" "$tree/setup/"

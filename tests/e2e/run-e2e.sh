@@ -59,7 +59,7 @@ echo "run-e2e: building the distributables"
 # 8 MB of random bytes and 120 MB of zeros: the copy form shows it in 4 KB
 # steps, long enough for Cancel to be pressed while it is copied (the zeros
 # cost the build and the archive next to nothing)
-sample_layout "$TREE" $((8 * 1024 * 1024)) $((120 * 1024 * 1024))
+sample_layout "$TREE" $((8 * 1024 * 1024)) $((120 * 1024 * 1024)) || exit 1
 if ! sample_build "$TREE" || ! sample_check "$TREE"; then
     echo "run-e2e: the distributables could not be built; the build said: $SAMPLE_BOXES" >&2
     exit 1
