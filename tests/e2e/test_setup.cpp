@@ -14,27 +14,19 @@
 
 #include "WinDriver.h"
 #include "e2e_support.h"
+#include "sample_product.h"
 
 using namespace windriver;
 using namespace e2e;
+using namespace sample;
 
 namespace {
 
-const std::string kProduct = "Tovak Quillon for NetWare 5.0";
-const std::string kArpKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + kProduct;
-const std::string kRecords = "SOFTWARE\\OBX\\Install";
-const std::string kHelpKey = "SOFTWARE\\Microsoft\\Windows\\Help";
 const std::string kRunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 const std::string kSession = "System\\CurrentControlSet\\Control\\Session Manager";
 
-const char* const kLicence = "Software license agreement";
-const char* const kDestination = "Choose Destination Location";
-const char* const kStartMenu = "Select folder in start menu";
 const char* const kCopying = "Copying installation files";
-const char* const kGood = "Setup complete";
-const char* const kBad = "Setup incomplete";
 const char* const kReboot = "Reboot windows";
-const char* const kNotYet = "The install run is not available yet in this program";
 
 // Where each file of the project goes, below the destination, and where
 // the build took it from, below the sample tree.
