@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include "../tests/tree_support.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -60,25 +62,7 @@ void ListFiles(const std::string& Root, const std::string& Rel, std::vector<TSou
     for (const std::string& S : Subs) ListFiles(Root, S, Out);
 }
 
-void RemoveTree(const std::string& Dir) {
-    WIN32_FIND_DATAA F;
-    HANDLE H = FindFirstFileA((Dir + "\\*").c_str(), &F);
-    if (H != INVALID_HANDLE_VALUE) {
-        do {
-            std::string N = F.cFileName;
-            if (N == "." || N == "..") continue;
-            std::string P = Dir + "\\" + N;
-            if (F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(P);
-            } else {
-                SetFileAttributesA(P.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(P.c_str());
-            }
-        } while (FindNextFileA(H, &F));
-        FindClose(H);
-    }
-    RemoveDirectoryA(Dir.c_str());
-}
+void RemoveTree(const std::string& Dir) { testtree::RemoveTree(Dir); }
 
 void Generate(const std::string& Dir, int Count) {
     CreateDirectoryA(Dir.c_str(), nullptr);

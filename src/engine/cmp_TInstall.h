@@ -266,6 +266,10 @@ private:
     // "filelist.lst" of a net distribution: the files take its sizes, dates
     // and versions.
     void ReadRemoteFileList();
+    // The end of a run or of the completion after the restart that went
+    // well: the good news, the loader's copy and the record gone, the
+    // program closed when it runs unattended, the files to run started.
+    void EndGoodInstall();
     bool FArchiveInfoRead = false;
     bool FOwnsExceptionHandler = false;
     bool FHookInstalled = false;   // FormActivateHook stands in the main form's OnActivate

@@ -322,6 +322,12 @@ void TCustomInstall::FinishAfterReboot() {
             }
         }
     }
+    EndGoodInstall();
+}
+
+// ---------------------------------------------------------------------------
+// The ends that the run and the completion share
+void TCustomInstall::EndGoodInstall() {
     NotifyGoodInstall();
     CleanupLoadingCopy();
     RemoveInstallEntry();
@@ -330,8 +336,6 @@ void TCustomInstall::FinishAfterReboot() {
     FRunning = false;
 }
 
-// ---------------------------------------------------------------------------
-// The ends that the run and the completion share
 void TCustomInstall::CleanupLoadingCopy() {
     if (!FUseLoadingProgram || FSwitches.Contains(swDebug) || !FSwitches.Contains(swCleanup) || ::IsDesigning(this))
         return;

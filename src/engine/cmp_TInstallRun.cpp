@@ -129,12 +129,7 @@ void TCustomInstall::Process() {
         if (Application) Application->Terminate();
         return;
     }
-    NotifyGoodInstall();
-    CleanupLoadingCopy();
-    RemoveInstallEntry();
-    if (FRunAutomatic) Shutdown();
-    RunFilesAfterInstall();
-    FRunning = false;
+    EndGoodInstall();
 }
 
 // ---------------------------------------------------------------------------

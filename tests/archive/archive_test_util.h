@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "SysUtils.h"
+#include "../tree_support.h"
 
 namespace archive_test {
 
@@ -26,25 +27,7 @@ inline std::string WinPath(const std::string& Unix) {
 
 inline std::string FixturePath(const char* Name) { return WinPath(ARCHIVE_FIXTURE_DIR) + "\\" + Name; }
 
-inline void RemoveTree(const std::string& Dir) {
-    WIN32_FIND_DATAA F;
-    HANDLE H = FindFirstFileA((Dir + "\\*").c_str(), &F);
-    if (H != INVALID_HANDLE_VALUE) {
-        do {
-            std::string N = F.cFileName;
-            if (N == "." || N == "..") continue;
-            std::string P = Dir + "\\" + N;
-            if (F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(P);
-            } else {
-                SetFileAttributesA(P.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(P.c_str());
-            }
-        } while (FindNextFileA(H, &F));
-        FindClose(H);
-    }
-    RemoveDirectoryA(Dir.c_str());
-}
+using testtree::RemoveTree;
 
 // A folder of this test program's own under the temporary folder, emptied
 // at the start and removed at the end of each test.

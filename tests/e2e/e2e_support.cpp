@@ -1,5 +1,7 @@
 #include "e2e_support.h"
 
+#include "WinDriver.h"
+
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <tlhelp32.h>
@@ -291,6 +293,46 @@ void BoxWatcher::Run() {
         PostMessageA(S.Found, WM_COMMAND, MAKEWPARAM(Answer, BN_CLICKED), 0);
         for (int I = 0; I < 200 && IsWindow(S.Found) && IsWindowVisible(S.Found); ++I) Sleep(10);
     }
+}
+
+void RemoveKitTraces() {
+    const std::string RunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+    for (HKEY Root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+        for (const auto& [N, V] : RegValues(Root, RunOnce))
+            if (N.rfind("Harnwell", 0) == 0) DeleteValue(Root, RunOnce, N);
+    for (const std::string& F : FoldersOf(TempFolder()))
+        if (F.rfind("hsetup", 0) == 0) RemoveTree(TempFolder() + "\\" + F);
+}
+
+std::string UpperCase(std::string S) {
+    for (char& C : S) C = static_cast<char>(toupper(static_cast<unsigned char>(C)));
+    return S;
+}
+
+void EndStarted(std::vector<HANDLE>& Started) {
+    for (HANDLE H : Started) {
+        if (WaitForSingleObject(H, 0) == WAIT_TIMEOUT) TerminateProcess(H, 99);
+        WaitForSingleObject(H, 5000);
+        CloseHandle(H);
+    }
+    Started.clear();
+}
+
+DWORD FindChild(DWORD Parent, const char* Exe, DWORD TimeoutMs) {
+    DWORD Pid = 0;
+    windriver::WaitUntil([&] {
+        for (const ProcInfo& P : Processes())
+            if (P.Parent == Parent && _stricmp(P.Exe.c_str(), Exe) == 0) Pid = P.Pid;
+        return Pid != 0;
+    }, TimeoutMs);
+    return Pid;
+}
+
+bool PressButton(HWND W, const char* Button) {
+    HWND B = windriver::FindControl(W, Button, "Button", 5000);
+    if (!B || !IsWindowEnabled(B)) return false;
+    windriver::Click(B);
+    return true;
 }
 
 std::string Join(const std::vector<std::string>& Lines) {

@@ -20,6 +20,8 @@ namespace e2e {
 std::string WinPath(const std::string& Unix);
 // An environment variable that the test wrapper sets ("" when missing).
 std::string Env(const char* Name);
+// S in capitals, for paths and names that Windows compares without case.
+std::string UpperCase(std::string S);
 
 // --- files ----------------------------------------------------------------
 std::string Bytes(const std::string& File);
@@ -43,6 +45,10 @@ std::vector<std::string> SubKeys(HKEY Root, const std::string& Key);
 bool KeyExists(HKEY Root, const std::string& Key);
 void DeleteKeyTree(HKEY Root, const std::string& Key);
 void DeleteValue(HKEY Root, const std::string& Key, const std::string& Name);
+// What the kit's runs leave behind whatever the product: the RunOnce values
+// of its restart work ("Harnwell...") and the loader's temporary folders
+// ("hsetup...").
+void RemoveKitTraces();
 
 // --- processes ------------------------------------------------------------
 struct ProcInfo {
@@ -57,6 +63,17 @@ long WaitExit(HANDLE Process, DWORD TimeoutMs);
 // Ends every process of these names that runs in the prefix (the setup's
 // loader, its install program, the completion after restart).
 void EndProcesses(const std::vector<std::string>& Names);
+// Ends those of the started processes that still run, waits for them
+// (bounded) and closes the handles; Started is left empty.
+void EndStarted(std::vector<HANDLE>& Started);
+// The process named Exe that Parent started, once it is there; 0 when none
+// showed within TimeoutMs.
+DWORD FindChild(DWORD Parent, const char* Exe, DWORD TimeoutMs);
+
+// --- windows --------------------------------------------------------------
+// Clicks the button with this caption in W once it is there (up to 5 s);
+// false when there is none or it is disabled.
+bool PressButton(HWND W, const char* Button);
 
 // Watches the message boxes (#32770 windows without a wizard's controls)
 // of one process, or of every process when Pid is 0, keeps their texts and

@@ -17,24 +17,13 @@
 
 #include "WinDriver.h"
 #include "e2e_support.h"
+#include "sample_product.h"
 
 using namespace windriver;
 using namespace e2e;
+using namespace sample;
 
 namespace {
-
-const std::string kProduct = "Tovak Quillon for NetWare 5.0";
-const std::string kArpKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + kProduct;
-const std::string kRecords = "SOFTWARE\\OBX\\Install";
-const std::string kHelpKey = "SOFTWARE\\Microsoft\\Windows\\Help";
-const std::string kRunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-
-const char* const kLicence = "Software license agreement";
-const char* const kDestination = "Choose Destination Location";
-const char* const kStartMenu = "Select folder in start menu";
-const char* const kGood = "Setup complete";
-const char* const kBad = "Setup incomplete";
-const char* const kNotYet = "The install run is not available yet in this program";
 
 // Where each file of the project goes, below the destination, where the
 // build took it from, below the sample tree, and whether the traditional-net
@@ -65,11 +54,6 @@ struct Variant {
 const Variant kWebHttp = {"web over HTTP", "E2E_NET_WEB_TREE", false, true};
 const Variant kNetFtp = {"traditional-net over FTP", "E2E_NET_TNET_TREE", true, false};
 
-std::string Upper(std::string S) {
-    for (char& C : S) C = static_cast<char>(toupper(static_cast<unsigned char>(C)));
-    return S;
-}
-
 class NetSetup : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -87,10 +71,15 @@ protected:
     }
 
     void TearDown() override {
+        EndRun();
+        Clean();
+    }
+
+    // Ends the processes of a run and the server that it fetched from.
+    void EndRun() {
         EndAll();
         Http.reset();
         Ftp.reset();
-        Clean();
     }
 
     std::string Name() const { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
@@ -108,11 +97,7 @@ protected:
         DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\OBX");
         DeleteValue(HKEY_LOCAL_MACHINE, kHelpKey, "VQUILLON.HLP");
         DeleteValue(HKEY_LOCAL_MACHINE, kHelpKey, "VQUILLON.CNT");
-        for (HKEY Root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
-            for (const auto& [N, V] : RegValues(Root, kRunOnce))
-                if (N.rfind("Harnwell", 0) == 0) DeleteValue(Root, kRunOnce, N);
-        for (const std::string& F : FoldersOf(TempFolder()))
-            if (F.rfind("hsetup", 0) == 0) RemoveTree(TempFolder() + "\\" + F);
+        RemoveKitTraces();
         for (const std::string& F : DownloadedCopies(true)) DeleteFileA((TempFolder() + "\\" + F).c_str());
     }
 
@@ -125,7 +110,7 @@ protected:
         if (H == INVALID_HANDLE_VALUE) return Out;
         do {
             const std::string N = D.cFileName;
-            const std::string Ext = Upper(N.substr(N.find_last_of('.') == std::string::npos ? N.size() : N.find_last_of('.')));
+            const std::string Ext = UpperCase(N.substr(N.find_last_of('.') == std::string::npos ? N.size() : N.find_last_of('.')));
             if (Ext == ".1" || (Reservations && Ext == ".TMP")) Out.insert(N);
         } while (FindNextFileA(H, &D));
         FindClose(H);
@@ -133,12 +118,7 @@ protected:
     }
 
     void EndAll() {
-        for (HANDLE H : Started) {
-            if (WaitForSingleObject(H, 0) == WAIT_TIMEOUT) TerminateProcess(H, 99);
-            WaitForSingleObject(H, 5000);
-            CloseHandle(H);
-        }
-        Started.clear();
+        EndStarted(Started);
         Install = nullptr;
         InstallPid = 0;
         EndProcesses({"setup.exe", "Install.exe"});
@@ -185,11 +165,7 @@ protected:
     }
 
     bool FindInstall(DWORD TimeoutMs = 30000) {
-        WaitUntil([&] {
-            for (const ProcInfo& P : Processes())
-                if (P.Parent == LoaderPid && _stricmp(P.Exe.c_str(), "Install.exe") == 0) InstallPid = P.Pid;
-            return InstallPid != 0;
-        }, TimeoutMs);
+        InstallPid = FindChild(LoaderPid, "Install.exe", TimeoutMs);
         if (!InstallPid) return false;
         Install = Keep(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, InstallPid));
         return Install != nullptr;
@@ -217,13 +193,6 @@ protected:
         return W.Out.empty() ? "none" : W.Out;
     }
 
-    static bool Press(HWND W, const char* Button) {
-        HWND B = FindControl(W, Button, "Button", 5000);
-        if (!B || !IsWindowEnabled(B)) return false;
-        Click(B);
-        return true;
-    }
-
     // Starts setup.exe of the variant from its folder and works through the
     // wizard up to Next on the start-menu page; Skipped when the program has
     // no install run.
@@ -243,24 +212,24 @@ protected:
         }, 60000);
         if (Skipped) return;
         if (Bad) {   // failed before the wizard: the reason follows the page
-            Press(Bad, "Finish");
+            PressButton(Bad, "Finish");
             Boxes.WaitFor(1, 20000);
             FAIL() << "the install failed before the wizard; boxes: " << Join(Boxes.Texts());
         }
         ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
-        ASSERT_TRUE(Press(W, "Accept >"));
+        ASSERT_TRUE(PressButton(W, "Accept >"));
         ASSERT_EQ(Page(kDestination, 10000), W);
         HWND Edit = FindControlByClass(W, "Edit", 0);
         ASSERT_NE(Edit, nullptr);
         SetText(Edit, Dest);
         Settle(W);
-        ASSERT_TRUE(Press(W, "Next >"));
+        ASSERT_TRUE(PressButton(W, "Next >"));
         ASSERT_EQ(Page(kStartMenu, 10000), W);
         Edit = FindControlByClass(W, "Edit", 0);
         ASSERT_NE(Edit, nullptr);
         SetText(Edit, MenuFolder);
         Settle(W);
-        ASSERT_TRUE(Press(W, "Next >"));
+        ASSERT_TRUE(PressButton(W, "Next >"));
     }
 
     // A whole install that succeeds, to the end of the program.
@@ -276,12 +245,12 @@ protected:
             return Done || Bad;
         }, 120000);
         if (Bad) {   // the reason follows the page
-            Press(Bad, "Finish");
+            PressButton(Bad, "Finish");
             Boxes.WaitFor(1, 20000);
             FAIL() << "the install failed; boxes: " << Join(Boxes.Texts());
         }
         ASSERT_NE(Done, nullptr) << "no success page; boxes: " << Join(Boxes.Texts()) << "; windows: " << WindowsShown();
-        ASSERT_TRUE(Press(Done, "Finish"));
+        ASSERT_TRUE(PressButton(Done, "Finish"));
         EXPECT_EQ(WaitExit(Install, 60000), 0);
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
     }
@@ -298,7 +267,7 @@ protected:
                                 << WindowsShown();
         if (!Bad) return "";
         EXPECT_EQ(Page(kGood, 0), nullptr);
-        EXPECT_TRUE(Press(Bad, "Finish"));
+        EXPECT_TRUE(PressButton(Bad, "Finish"));
         EXPECT_TRUE(Boxes.WaitFor(1, 20000)) << "no message box with the reason";
         EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
         const std::vector<std::string> Texts = Boxes.Texts();
@@ -371,9 +340,7 @@ TEST_F(NetSetup, InstallsFromTheServer) {
             for (const std::string& L : Http->RequestLines()) Fetched = Fetched || L.rfind("GET /Directory.1 ", 0) == 0;
             EXPECT_TRUE(Fetched) << "the archive did not come over HTTP";
         }
-        EndAll();
-        Http.reset();
-        Ftp.reset();
+        EndRun();
     }
 }
 
@@ -398,9 +365,7 @@ TEST_F(NetSetup, AnArchiveChangedOnTheServerIsRefused) {
         ExpectNoneOfTheArchive(*V);
         // what stays was checked and is recorded for the next run; the refused copy is gone
         EXPECT_EQ(DownloadedCopies(), RecordedCopies());
-        EndAll();
-        Http.reset();
-        Ftp.reset();
+        EndRun();
     }
 }
 
@@ -436,8 +401,6 @@ TEST_F(NetSetup, ABrokenTransferFailsAndASecondRunCompletes) {
         if (V->Ftp) for (const std::string& C : Ftp->Commands()) std::cout << "ftp: " << C << "\n";
         ASSERT_FALSE(HasFatalFailure());
         ExpectInstalled(*V);
-        EndAll();
-        Http.reset();
-        Ftp.reset();
+        EndRun();
     }
 }

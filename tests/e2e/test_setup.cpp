@@ -14,27 +14,19 @@
 
 #include "WinDriver.h"
 #include "e2e_support.h"
+#include "sample_product.h"
 
 using namespace windriver;
 using namespace e2e;
+using namespace sample;
 
 namespace {
 
-const std::string kProduct = "Tovak Quillon for NetWare 5.0";
-const std::string kArpKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + kProduct;
-const std::string kRecords = "SOFTWARE\\OBX\\Install";
-const std::string kHelpKey = "SOFTWARE\\Microsoft\\Windows\\Help";
 const std::string kRunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 const std::string kSession = "System\\CurrentControlSet\\Control\\Session Manager";
 
-const char* const kLicence = "Software license agreement";
-const char* const kDestination = "Choose Destination Location";
-const char* const kStartMenu = "Select folder in start menu";
 const char* const kCopying = "Copying installation files";
-const char* const kGood = "Setup complete";
-const char* const kBad = "Setup incomplete";
 const char* const kReboot = "Reboot windows";
-const char* const kNotYet = "The install run is not available yet in this program";
 
 // Where each file of the project goes, below the destination, and where
 // the build took it from, below the sample tree.
@@ -64,11 +56,6 @@ const Shortcut kLinks[] = {
     {"Quillon.LNK", "vquillon.exe", false},
     {"Readme.lnk", "Readme.wri", false},
 };
-
-std::string Upper(std::string S) {
-    for (char& C : S) C = static_cast<char>(toupper(static_cast<unsigned char>(C)));
-    return S;
-}
 
 // A button of a window found without asking the window's thread, which is
 // busy while it copies: the caption that Windows keeps for every window.
@@ -129,21 +116,12 @@ protected:
         DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\OBX");
         DeleteValue(HKEY_LOCAL_MACHINE, kHelpKey, "VQUILLON.HLP");
         DeleteValue(HKEY_LOCAL_MACHINE, kHelpKey, "VQUILLON.CNT");
-        for (HKEY Root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
-            for (const auto& [N, V] : RegValues(Root, kRunOnce))
-                if (N.rfind("Harnwell", 0) == 0) DeleteValue(Root, kRunOnce, N);
         DeleteValue(HKEY_LOCAL_MACHINE, kSession, "PendingFileRenameOperations");
-        for (const std::string& F : FoldersOf(TempFolder()))
-            if (F.rfind("hsetup", 0) == 0) RemoveTree(TempFolder() + "\\" + F);
+        RemoveKitTraces();
     }
 
     void EndAll() {
-        for (HANDLE H : Started) {
-            if (WaitForSingleObject(H, 0) == WAIT_TIMEOUT) TerminateProcess(H, 99);
-            WaitForSingleObject(H, 5000);
-            CloseHandle(H);
-        }
-        Started.clear();
+        EndStarted(Started);
         Install = nullptr;
         InstallPid = 0;
         EndProcesses({"setup.exe", "Install.exe"});
@@ -162,11 +140,7 @@ protected:
 
     // The install program that the loader started.
     bool FindInstall(DWORD TimeoutMs = 30000) {
-        WaitUntil([&] {
-            for (const ProcInfo& P : Processes())
-                if (P.Parent == LoaderPid && _stricmp(P.Exe.c_str(), "Install.exe") == 0) InstallPid = P.Pid;
-            return InstallPid != 0;
-        }, TimeoutMs);
+        InstallPid = FindChild(LoaderPid, "Install.exe", TimeoutMs);
         if (!InstallPid) return false;
         Install = Keep(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, InstallPid));
         return Install != nullptr;
@@ -199,31 +173,24 @@ protected:
         return false;
     }
 
-    static bool Press(HWND W, const char* Button) {
-        HWND B = FindControl(W, Button, "Button", 5000);
-        if (!B || !IsWindowEnabled(B)) return false;
-        Click(B);
-        return true;
-    }
-
     // From the licence page through the destination and start-menu pages,
     // with the test's destination and start-menu folder typed in, to the
     // moment Next is pressed on the start-menu page.
     void WalkWizard(HWND W, const std::string& Destination, const std::string& Folder) {
-        ASSERT_TRUE(Press(W, "Accept >"));
+        ASSERT_TRUE(PressButton(W, "Accept >"));
         ASSERT_EQ(Page(kDestination, 10000), W);
         HWND Edit = FindControlByClass(W, "Edit", 0);
         ASSERT_NE(Edit, nullptr);
         SetText(Edit, Destination);
         Settle(W);
         ASSERT_EQ(GetText(Edit), Destination);
-        ASSERT_TRUE(Press(W, "Next >"));
+        ASSERT_TRUE(PressButton(W, "Next >"));
         ASSERT_EQ(Page(kStartMenu, 10000), W);
         Edit = FindControlByClass(W, "Edit", 0);
         ASSERT_NE(Edit, nullptr);
         SetText(Edit, Folder);
         Settle(W);
-        ASSERT_TRUE(Press(W, "Next >"));
+        ASSERT_TRUE(PressButton(W, "Next >"));
     }
 
     // A whole install, from start to the exit of the program.
@@ -235,7 +202,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(WalkWizard(W, Destination, Folder));
         HWND Done = Page(kGood, 120000);
         ASSERT_NE(Done, nullptr) << "no success page; boxes: " << Join(Boxes.Texts());
-        ASSERT_TRUE(Press(Done, "Finish"));
+        ASSERT_TRUE(PressButton(Done, "Finish"));
         EXPECT_EQ(WaitExit(Install, 60000), 0);
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
     }
@@ -270,9 +237,9 @@ protected:
             const LinkInfo L = ReadShellLink(Dir + "\\" + S.Link);
             ASSERT_TRUE(L.Ok) << "no shortcut " << Dir << "\\" << S.Link;
             const std::string Target = Destination + "\\" + S.Target;
-            EXPECT_EQ(Upper(L.Target), Upper(Target));
+            EXPECT_EQ(UpperCase(L.Target), UpperCase(Target));
             EXPECT_EQ(L.Arguments, S.ProductArgument ? kProduct : "");
-            EXPECT_EQ(Upper(L.WorkingDir), Upper(FolderOf(Target)));
+            EXPECT_EQ(UpperCase(L.WorkingDir), UpperCase(FolderOf(Target)));
         }
     }
 
@@ -304,8 +271,8 @@ protected:
         for (int I = 0; I < Times; ++I) {
             for (const ProductFile& F : kFiles)
                 if (std::string(F.Installed) != "Uninstall\\uninstall.exe")
-                    Want.insert(Upper(Destination + "\\" + F.Installed));
-            for (const Shortcut& S : kLinks) Want.insert(Upper(ProgramsMenu() + "\\" + Folder + "\\" + S.Link));
+                    Want.insert(UpperCase(Destination + "\\" + F.Installed));
+            for (const Shortcut& S : kLinks) Want.insert(UpperCase(ProgramsMenu() + "\\" + Folder + "\\" + S.Link));
         }
         const std::string Files = kArpKey + "\\Files";
         const std::map<std::string, std::string> V = RegValues(HKEY_LOCAL_MACHINE, Files);
@@ -315,7 +282,7 @@ protected:
         for (int I = 1; I <= N; ++I) {
             auto It = V.find("File" + std::to_string(I));
             ASSERT_NE(It, V.end()) << "File" << I;
-            Got.insert(Upper(It->second));
+            Got.insert(UpperCase(It->second));
         }
         EXPECT_EQ(Got, Want);
         EXPECT_EQ(V.size(), static_cast<size_t>(N) + 1) << "values beyond the entries";
@@ -380,20 +347,20 @@ TEST_F(Setup, CancelOnEachPageBeforeTheCopy) {
         // the record of this run exists while the wizard asks
         EXPECT_EQ(RecordKeys().size(), 1u);
         if (At != kLicence) {
-            ASSERT_TRUE(Press(W, "Accept >"));
+            ASSERT_TRUE(PressButton(W, "Accept >"));
             ASSERT_NE(Page(kDestination, 10000), nullptr);
             SetText(FindControlByClass(W, "Edit", 0), Dest);
             Settle(W);
         }
         if (At == kStartMenu) {
-            ASSERT_TRUE(Press(W, "Next >"));
+            ASSERT_TRUE(PressButton(W, "Next >"));
             ASSERT_NE(Page(kStartMenu, 10000), nullptr);
         }
-        ASSERT_TRUE(Press(W, "Cancel"));
+        ASSERT_TRUE(PressButton(W, "Cancel"));
         HWND Bad = Page(kBad, 20000);
         ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts());
         EXPECT_EQ(Page(kCopying, 0), nullptr);
-        ASSERT_TRUE(Press(Bad, "Finish"));
+        ASSERT_TRUE(PressButton(Bad, "Finish"));
         EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
         ExpectNothingInstalled();
@@ -434,7 +401,7 @@ TEST_F(Setup, CancelDuringTheCopy) {
     ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts());
     std::cout << "failed-install page " << GetTickCount() - Pressed << " ms after Cancel\n";
     EXPECT_EQ(Page(kGood, 0), nullptr);
-    ASSERT_TRUE(Press(Bad, "Finish"));
+    ASSERT_TRUE(PressButton(Bad, "Finish"));
     EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
 
@@ -502,7 +469,7 @@ TEST_F(SetupInUse, RestartDeclined) {
     ASSERT_NE(No, nullptr);
     Click(No);
     Settle(W);
-    ASSERT_TRUE(Press(W, "Finish"));
+    ASSERT_TRUE(PressButton(W, "Finish"));
     EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
     EXPECT_EQ(Page(kGood, 0), nullptr);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
@@ -527,7 +494,7 @@ void SetupInUse::RestartAccepted() {
     HWND Yes = FindControl(W, "Yes, I would like to reboot windows", "Button");
     ASSERT_NE(Yes, nullptr);
     EXPECT_TRUE(IsChecked(Yes));
-    ASSERT_TRUE(Press(W, "Finish"));
+    ASSERT_TRUE(PressButton(W, "Finish"));
     // Windows is asked to restart, which under Wine ends the session's
     // programs; the program must not say that the restart failed
     EXPECT_GE(WaitExit(Install, 60000), 0) << "the program does not end";
@@ -558,7 +525,7 @@ void SetupInUse::RestartAccepted() {
     After.SetPid(InstallPid);
     HWND Done = Page(kGood, 60000);
     ASSERT_NE(Done, nullptr) << "no success page after the restart; boxes: " << Join(After.Texts());
-    ASSERT_TRUE(Press(Done, "Finish"));
+    ASSERT_TRUE(PressButton(Done, "Finish"));
     EXPECT_EQ(WaitExit(Finish, 60000), 0);
     EXPECT_EQ(After.Texts(), std::vector<std::string>{});
     EXPECT_EQ(RecordKeys(), std::vector<std::string>{}) << "the record stays after the completion";
@@ -582,7 +549,7 @@ TEST_F(Setup, DestinationThatCannotBeWritten) {
     HWND Bad = Page(kBad, 60000);
     ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts());
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{}) << "a box before the failed-install page";
-    ASSERT_TRUE(Press(Bad, "Finish"));
+    ASSERT_TRUE(PressButton(Bad, "Finish"));
     ASSERT_TRUE(Boxes.WaitFor(1, 20000)) << "no message box with the reason";
     const std::string Why = Boxes.Texts()[0];
     if (!Full.empty()) {

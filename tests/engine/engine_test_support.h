@@ -15,6 +15,7 @@
 #include "StoredForm.h"
 #include "cmp_TInstall.h"
 #include "exceptions_Harnwell.h"
+#include "../tree_support.h"
 
 namespace enginetest {
 
@@ -75,22 +76,7 @@ inline void Write(const String& File, const std::string& Data) {
     std::ofstream(File.c_str(), std::ios::binary) << Data;
 }
 
-inline void RemoveTree(const String& Dir) {
-    WIN32_FIND_DATAA F;
-    HANDLE H = FindFirstFileA((Dir + "\\*").c_str(), &F);
-    if (H != INVALID_HANDLE_VALUE) {
-        do {
-            const String N = F.cFileName;
-            if (N == "." || N == "..") continue;
-            if (F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(Dir + "\\" + N);
-            else
-                DeleteFileA((Dir + "\\" + N).c_str());
-        } while (FindNextFileA(H, &F));
-        FindClose(H);
-    }
-    RemoveDirectoryA(Dir.c_str());
-}
+using testtree::RemoveTree;
 
 // Answers every message box of this process while it lives: the texts are
 // kept in order, and each box gets the next answer of the list (IDOK once

@@ -15,6 +15,7 @@
 #include "WinDriver.h"
 #include "routines_FileSystem.h"
 #include "routines_FolderBrowser.h"
+#include "../tree_support.h"
 
 using namespace windriver;
 
@@ -28,20 +29,7 @@ std::string Root() {
     return P + "\\foundation_test_folderbrowser";
 }
 
-void RemoveTree(const std::string& Dir) {
-    WIN32_FIND_DATAA F;
-    HANDLE H = FindFirstFileA((Dir + "\\*").c_str(), &F);
-    if (H != INVALID_HANDLE_VALUE) {
-        do {
-            std::string N = F.cFileName;
-            if (N == "." || N == "..") continue;
-            if (F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(Dir + "\\" + N);
-            else DeleteFileA((Dir + "\\" + N).c_str());
-        } while (FindNextFileA(H, &F));
-        FindClose(H);
-    }
-    RemoveDirectoryA(Dir.c_str());
-}
+using testtree::RemoveTree;
 
 bool IsDir(const std::string& P) {
     DWORD A = GetFileAttributesA(P.c_str());

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "SysUtils.h"
+#include "../tree_support.h"
 
 #include <algorithm>
 #include <atomic>
@@ -110,25 +111,7 @@ inline std::map<std::string, int64_t> Tree(const std::string& Dir) {
     return M;
 }
 
-inline void RemoveTree(const std::string& Dir) {
-    WIN32_FIND_DATAA F;
-    HANDLE H = FindFirstFileA((Dir + "\\*").c_str(), &F);
-    if (H != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string N = F.cFileName;
-            if (N == "." || N == "..") continue;
-            const std::string P = Dir + "\\" + N;
-            if (F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(P);
-            } else {
-                SetFileAttributesA(P.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(P.c_str());
-            }
-        } while (FindNextFileA(H, &F));
-        FindClose(H);
-    }
-    RemoveDirectoryA(Dir.c_str());
-}
+using testtree::RemoveTree;
 
 // The input being run, for the watchdog and the crash filter.
 struct TCurrent {

@@ -11,6 +11,7 @@
 #include "model_support.h"
 #include "routines_Registry.h"
 #include "routines_Strings.h"
+#include "../tree_support.h"
 
 namespace fileops {
 
@@ -33,25 +34,7 @@ inline std::string ReadText(const String& Path) {
 }
 
 // Deletes a folder and everything in it (read-only files too).
-inline void RemoveTree(const String& Dir) {
-    WIN32_FIND_DATAA D;
-    HANDLE H = FindFirstFileA((Dir + "\\*").c_str(), &D);
-    if (H != INVALID_HANDLE_VALUE) {
-        do {
-            const String Name = D.cFileName;
-            if (Name == "." || Name == "..") continue;
-            const String Path = Dir + "\\" + Name;
-            if (D.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(Path);
-            } else {
-                SetFileAttributesA(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(Path.c_str());
-            }
-        } while (FindNextFileA(H, &D));
-        FindClose(H);
-    }
-    RemoveDirectoryA(Dir.c_str());
-}
+using testtree::RemoveTree;
 
 // A DOS date-time of the fixtures: 14 March 2003, 10:20:30.
 inline int32_t FixtureAge(int Day = 14) {

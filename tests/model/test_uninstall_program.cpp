@@ -193,6 +193,18 @@ struct THeldFile {
     bool Started = false;
 };
 
+// The restart of Windows, as far as the uninstall program's work waits for
+// it: wineboot -r carries out what was left for the restart.
+void Restart() {
+    STARTUPINFOA Si = {sizeof Si};
+    PROCESS_INFORMATION Pi;
+    char Line[] = "wineboot.exe -r";
+    ASSERT_TRUE(CreateProcessA(nullptr, Line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi));
+    WaitForSingleObject(Pi.hProcess, 60000);
+    CloseHandle(Pi.hThread);
+    CloseHandle(Pi.hProcess);
+}
+
 class ComEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { OleInitialize(nullptr); }
@@ -448,13 +460,7 @@ TEST_F(UninstallProgram, AFileInUseGoesAtTheRestartAfterAStartFromTheShortcut) {
     EXPECT_TRUE(Exists(App + "\\quill.exe"));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, ProductKey()));
 
-    STARTUPINFOA Si = {sizeof Si};
-    PROCESS_INFORMATION Pi;
-    char Line[] = "wineboot.exe -r";
-    ASSERT_TRUE(CreateProcessA(nullptr, Line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi));
-    WaitForSingleObject(Pi.hProcess, 60000);
-    CloseHandle(Pi.hThread);
-    CloseHandle(Pi.hProcess);
+    ASSERT_NO_FATAL_FAILURE(Restart());
     ExpectRemoved();
     EXPECT_FALSE(Exists(App + "\\quill.exe"));
     EXPECT_FALSE(Exists(Top)) << "the folders go after the file at the restart";
@@ -494,13 +500,7 @@ TEST_F(UninstallProgram, OnThe95FamilyAFileInUseGoesThroughWininit) {
     EXPECT_NE(ReadText(Wininit).find("[rename]\r\nNUL=" + Short + "\r\n"), std::string::npos) << ReadText(Wininit);
     Held.Release();
 
-    STARTUPINFOA Si = {sizeof Si};
-    PROCESS_INFORMATION Pi;
-    char Line[] = "wineboot.exe -r";
-    ASSERT_TRUE(CreateProcessA(nullptr, Line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi));
-    WaitForSingleObject(Pi.hProcess, 60000);
-    CloseHandle(Pi.hThread);
-    CloseHandle(Pi.hProcess);
+    ASSERT_NO_FATAL_FAILURE(Restart());
     EXPECT_FALSE(Exists(App + "\\quill.exe"));
     ExpectRemoved();
     // the folders go at the logon after it, through the machine's RunOnce key

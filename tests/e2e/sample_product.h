@@ -1,0 +1,21 @@
+// The sample product that the end-to-end tests install: its name, the
+// registry keys that its install writes, and the captions of the wizard's
+// pages and of the notice of a program without an install run.
+#pragma once
+#include <string>
+
+namespace sample {
+
+const std::string kProduct = "Tovak Quillon for NetWare 5.0";
+const std::string kArpKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + kProduct;
+const std::string kRecords = "SOFTWARE\\OBX\\Install";
+const std::string kHelpKey = "SOFTWARE\\Microsoft\\Windows\\Help";
+
+const char* const kLicence = "Software license agreement";
+const char* const kDestination = "Choose Destination Location";
+const char* const kStartMenu = "Select folder in start menu";
+const char* const kGood = "Setup complete";
+const char* const kBad = "Setup incomplete";
+const char* const kNotYet = "The install run is not available yet in this program";
+
+}  // namespace sample
