@@ -18,4 +18,21 @@ const char* const kGood = "Setup complete";
 const char* const kBad = "Setup incomplete";
 const char* const kNotYet = "The install run is not available yet in this program";
 
+// The project's files: where each goes below the destination, and where
+// the build took it from below the sample tree.
+struct ProductFile {
+    const char* Installed;
+    const char* Source;
+};
+const ProductFile kFiles[] = {
+    {"VQUILLON.NLM", "ADMIN\\quillon\\bin\\VQUILLON.NLM"},
+    {"vquillon.exe", "ADMIN\\quillon\\bin\\vquillon.exe"},
+    {"Vquillon.312", "ADMIN\\quillon\\bin\\Vquillon.312"},
+    {"Readme.wri", "ADMIN\\quillon\\install\\data\\Readme.wri"},
+    {"VQUILLON.HLP", "ADMIN\\quillon\\bin\\VQUILLON.HLP"},
+    {"vquillon.GID", "ADMIN\\quillon\\bin\\vquillon.GID"},
+    {"vquillon.cnt", "ADMIN\\quillon\\bin\\vquillon.cnt"},
+    {"Uninstall\\uninstall.exe", "ADMIN\\quillon\\install\\data\\uninstall.exe"},
+};
+
 }  // namespace sample

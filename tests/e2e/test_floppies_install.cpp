@@ -17,9 +17,11 @@
 
 #include "WinDriver.h"
 #include "e2e_support.h"
+#include "sample_product.h"
 
 using namespace windriver;
 using namespace e2e;
+using sample::kFiles;
 
 namespace {
 
@@ -35,19 +37,6 @@ const char* const kBad = "Setup incomplete";
 
 // Where each file of the project goes, below the destination, and where
 // the build took it from, below the sample tree.
-const struct {
-    const char* Installed;
-    const char* Source;
-} kFiles[] = {
-    {"VQUILLON.NLM", "ADMIN\\quillon\\bin\\VQUILLON.NLM"},
-    {"vquillon.exe", "ADMIN\\quillon\\bin\\vquillon.exe"},
-    {"Vquillon.312", "ADMIN\\quillon\\bin\\Vquillon.312"},
-    {"Readme.wri", "ADMIN\\quillon\\install\\data\\Readme.wri"},
-    {"VQUILLON.HLP", "ADMIN\\quillon\\bin\\VQUILLON.HLP"},
-    {"vquillon.GID", "ADMIN\\quillon\\bin\\vquillon.GID"},
-    {"vquillon.cnt", "ADMIN\\quillon\\bin\\vquillon.cnt"},
-    {"Uninstall\\uninstall.exe", "ADMIN\\quillon\\install\\data\\uninstall.exe"},
-};
 const struct {
     const char* Link;
     const char* Target;   // below the destination
@@ -196,12 +185,7 @@ protected:
         DeleteValue(HKEY_LOCAL_MACHINE, kHelpKey, "VQUILLON.CNT");
     }
     void EndAll() {
-        for (HANDLE H : Started) {
-            if (WaitForSingleObject(H, 0) == WAIT_TIMEOUT) TerminateProcess(H, 99);
-            WaitForSingleObject(H, 5000);
-            CloseHandle(H);
-        }
-        Started.clear();
+        EndStarted(Started);
         EndProcesses({"setup.exe", "Install.exe"});
     }
 

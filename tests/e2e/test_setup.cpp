@@ -28,23 +28,6 @@ const std::string kSession = "System\\CurrentControlSet\\Control\\Session Manage
 const char* const kCopying = "Copying installation files";
 const char* const kReboot = "Reboot windows";
 
-// Where each file of the project goes, below the destination, and where
-// the build took it from, below the sample tree.
-struct ProductFile {
-    const char* Installed;
-    const char* Source;
-};
-const ProductFile kFiles[] = {
-    {"VQUILLON.NLM", "ADMIN\\quillon\\bin\\VQUILLON.NLM"},
-    {"vquillon.exe", "ADMIN\\quillon\\bin\\vquillon.exe"},
-    {"Vquillon.312", "ADMIN\\quillon\\bin\\Vquillon.312"},
-    {"Readme.wri", "ADMIN\\quillon\\install\\data\\Readme.wri"},
-    {"VQUILLON.HLP", "ADMIN\\quillon\\bin\\VQUILLON.HLP"},
-    {"vquillon.GID", "ADMIN\\quillon\\bin\\vquillon.GID"},
-    {"vquillon.cnt", "ADMIN\\quillon\\bin\\vquillon.cnt"},
-    {"Uninstall\\uninstall.exe", "ADMIN\\quillon\\install\\data\\uninstall.exe"},
-};
-
 // The three shortcuts of the main link group and what they start.
 struct Shortcut {
     const char* Link;

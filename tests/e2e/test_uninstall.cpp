@@ -106,12 +106,7 @@ protected:
     }
 
     void EndAll() {
-        for (HANDLE H : Started) {
-            if (WaitForSingleObject(H, 0) == WAIT_TIMEOUT) TerminateProcess(H, 99);
-            WaitForSingleObject(H, 5000);
-            CloseHandle(H);
-        }
-        Started.clear();
+        EndStarted(Started);
         EndProcesses({"setup.exe", "Install.exe", "uninstall.exe", "e2e_holdfile.exe"});
     }
 
