@@ -21,22 +21,11 @@
 
 using namespace windriver;
 using namespace e2e;
-using sample::kFiles;
+using namespace sample;
 
 namespace {
 
-const std::string kProduct = "Tovak Quillon for NetWare 5.0";
-const std::string kArpKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + kProduct;
-const std::string kHelpKey = "SOFTWARE\\Microsoft\\Windows\\Help";
-
-const char* const kLicence = "Software license agreement";
-const char* const kDestination = "Choose Destination Location";
-const char* const kStartMenu = "Select folder in start menu";
-const char* const kGood = "Setup complete";
-const char* const kBad = "Setup incomplete";
-
-// Where each file of the project goes, below the destination, and where
-// the build took it from, below the sample tree.
+// The three shortcuts of the main link group and what they start.
 const struct {
     const char* Link;
     const char* Target;   // below the destination
@@ -46,11 +35,6 @@ const struct {
     {"Quillon.LNK", "vquillon.exe", false},
     {"Readme.lnk", "Readme.wri", false},
 };
-
-std::string Upper(std::string S) {
-    for (char& C : S) C = static_cast<char>(toupper(static_cast<unsigned char>(C)));
-    return S;
-}
 
 // The disks: DIR\d1, DIR\d2, ... and the request file DIR\want that the
 // wrapper's watcher answers by pointing drive A: at that disk.
@@ -196,24 +180,13 @@ protected:
         HANDLE Loader = Start("\"" + Folder + "\\setup.exe\"" + Args, Folder, &LoaderPid);
         if (!Loader) return nullptr;
         Started.push_back(Loader);
-        *InstallPid = 0;
-        WaitUntil([&] {
-            for (const ProcInfo& P : Processes())
-                if (P.Parent == LoaderPid && _stricmp(P.Exe.c_str(), "Install.exe") == 0) *InstallPid = P.Pid;
-            return *InstallPid != 0;
-        }, 30000);
+        *InstallPid = FindChild(LoaderPid, "Install.exe", 30000);
         if (!*InstallPid) return nullptr;
         HANDLE H = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, *InstallPid);
         if (H) Started.push_back(H);
         return H;
     }
 
-    static bool Press(HWND W, const char* Button) {
-        HWND B = FindControl(W, Button, "Button", 5000);
-        if (!B || !IsWindowEnabled(B)) return false;
-        Click(B);
-        return true;
-    }
 
     // The transfer onto empty disks, as "setup.exe *TODISK" in the folder of
     // the distributables; the number of volumes written to Volumes (0 when
@@ -252,13 +225,13 @@ protected:
                                      << Join(Changer.Texts());
         HWND W = FindTopWindow(kLicence, 30000, *Pid);
         ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Changer.Texts());
-        ASSERT_TRUE(Press(W, "Accept >"));
+        ASSERT_TRUE(PressButton(W, "Accept >"));
         ASSERT_EQ(FindTopWindow(kDestination, 10000, *Pid), W);
         SetText(FindControlByClass(W, "Edit", 0), Dest);
-        ASSERT_TRUE(Press(W, "Next >"));
+        ASSERT_TRUE(PressButton(W, "Next >"));
         ASSERT_EQ(FindTopWindow(kStartMenu, 10000, *Pid), W);
         SetText(FindControlByClass(W, "Edit", 0), Menu);
-        ASSERT_TRUE(Press(W, "Next >"));
+        ASSERT_TRUE(PressButton(W, "Next >"));
     }
 
     static inline int Volumes = 0;
@@ -332,7 +305,7 @@ TEST_F(Floppies, InstallFromTheDisks) {
         ASSERT_NO_FATAL_FAILURE(StartInstallFromDisk1(Changer, &Pid, &Install));
         HWND Done = FindTopWindow(kGood, 300000, Pid);
         ASSERT_NE(Done, nullptr) << "no success page; boxes: " << Join(Changer.Texts());
-        ASSERT_TRUE(Press(Done, "Finish"));
+        ASSERT_TRUE(PressButton(Done, "Finish"));
         EXPECT_EQ(WaitExit(Install, 60000), 0);
         // every further volume asked for once, in order
         EXPECT_EQ(Changer.Texts(), Prompts("Please insert disk #%d", 2, Volumes));
@@ -348,7 +321,7 @@ TEST_F(Floppies, InstallFromTheDisks) {
     for (const auto& S : kLinks) {
         const LinkInfo L = ReadShellLink(Links + "\\" + S.Link);
         ASSERT_TRUE(L.Ok) << "no shortcut " << S.Link;
-        EXPECT_EQ(Upper(L.Target), Upper(Dest + "\\" + S.Target)) << S.Link;
+        EXPECT_EQ(UpperCase(L.Target), UpperCase(Dest + "\\" + S.Target)) << S.Link;
         EXPECT_EQ(L.Arguments, S.ProductArgument ? kProduct : "") << S.Link;
     }
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kArpKey, "DisplayName"), kProduct);
@@ -371,7 +344,7 @@ TEST_F(Floppies, CancelAtTheInstallsDiskPrompt) {
     HWND Bad = FindTopWindow(kBad, 120000, Pid);
     ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Changer.Texts());
     EXPECT_EQ(FindTopWindow(kGood, 0, Pid), nullptr);
-    ASSERT_TRUE(Press(Bad, "Finish"));
+    ASSERT_TRUE(PressButton(Bad, "Finish"));
     EXPECT_GE(WaitExit(Install, 60000), 0) << "the program does not end";
     // asked once; the Cancel ends the install as the user's abort, with no
     // error about the archive
