@@ -12,36 +12,33 @@
 
 #include "WinDriver.h"
 #include "e2e_support.h"
+#include "sample_product.h"
 
 using namespace windriver;
 using namespace e2e;
+using sample::kArpKey;
+using sample::kDestination;
+using sample::kGood;
+using sample::kHelpKey;
+using sample::kLicence;
+using sample::kNotYet;
+using sample::kProduct;
+using sample::kStartMenu;
 
 namespace {
 
-const std::string kProduct = "Tovak Quillon for NetWare 5.0";
 const std::string kBoxTitle = "Uninstall " + kProduct;
 const std::string kUninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const std::string kArpKey = kUninstallRoot + "\\" + kProduct;
-const std::string kHelpKey = "SOFTWARE\\Microsoft\\Windows\\Help";
 const std::string kRunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 const std::string kSession = "System\\CurrentControlSet\\Control\\Session Manager";
 const std::string kRecords = "SOFTWARE\\OBX";
 // the files that the project registers with the help system
 const char* const kHelpValues[] = {"VQUILLON.HLP", "VQUILLON.CNT"};
 
-const char* const kLicence = "Software license agreement";
-const char* const kDestination = "Choose Destination Location";
-const char* const kStartMenu = "Select folder in start menu";
-const char* const kGood = "Setup complete";
-const char* const kNotYet = "The install run is not available yet in this program";
 
 // The uninstall program's exit status: 0 removed, 1 not installed, 2 declined.
 const long kRemoved = 0, kNotInstalled = 1, kDeclined = 2;
 
-std::string Upper(std::string S) {
-    for (char& C : S) C = static_cast<char>(toupper(static_cast<unsigned char>(C)));
-    return S;
-}
 
 std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of('\\')); }
 
@@ -115,12 +112,6 @@ protected:
         return H;
     }
 
-    static bool Press(HWND W, const char* Button) {
-        HWND B = FindControl(W, Button, "Button", 5000);
-        if (!B || !IsWindowEnabled(B)) return false;
-        Click(B);
-        return true;
-    }
 
     // The whole install from setup.exe, into the test's folder and
     // start-menu folder, to the end of the install program.
@@ -144,18 +135,18 @@ protected:
         for (const std::string& T : Boxes.Texts())
             if (T.find(kNotYet) != std::string::npos) GTEST_SKIP() << "the program has no install run yet";
         ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
-        ASSERT_TRUE(Press(W, "Accept >"));
+        ASSERT_TRUE(PressButton(W, "Accept >"));
         ASSERT_EQ(FindTopWindow(kDestination, 10000, InstallPid), W);
         SetText(FindControlByClass(W, "Edit", 0), Dest);
         Settle(W);
-        ASSERT_TRUE(Press(W, "Next >"));
+        ASSERT_TRUE(PressButton(W, "Next >"));
         ASSERT_EQ(FindTopWindow(kStartMenu, 10000, InstallPid), W);
         SetText(FindControlByClass(W, "Edit", 0), MenuFolder);
         Settle(W);
-        ASSERT_TRUE(Press(W, "Next >"));
+        ASSERT_TRUE(PressButton(W, "Next >"));
         HWND Done = FindTopWindow(kGood, 120000, InstallPid);
         ASSERT_NE(Done, nullptr) << "no success page; boxes: " << Join(Boxes.Texts());
-        ASSERT_TRUE(Press(Done, "Finish"));
+        ASSERT_TRUE(PressButton(Done, "Finish"));
         ASSERT_EQ(WaitExit(Install, 60000), 0);
         ASSERT_EQ(Boxes.Texts(), std::vector<std::string>{});
         // what the install made, as the uninstall will find it
@@ -204,7 +195,7 @@ protected:
 
     // Answers a box with Button and waits until it has gone.
     static void Answer(const Box& B, const char* Button) {
-        ASSERT_TRUE(Press(B.Window, Button)) << "no button " << Button << " in [" << B.Text << "]";
+        ASSERT_TRUE(PressButton(B.Window, Button)) << "no button " << Button << " in [" << B.Text << "]";
         EXPECT_TRUE(WaitWindowGone(B.Window, 10000)) << "the box stays: " << B.Text;
     }
 
@@ -232,6 +223,8 @@ protected:
     // destination, no folder, no shortcut or start-menu folder, no help
     // value, no key.
     void ExpectGone() {
+        // the batch file removes the emptied folders above its own one by one
+        WaitUntil([&] { return !DirExists(Base); }, 15000);
         for (const std::string& P : Logged) EXPECT_FALSE(FileExists(P)) << "left: " << P;
         EXPECT_EQ(FilesUnder(Dest), std::set<std::string>{});
         EXPECT_FALSE(DirExists(Dest)) << "the product's folder is left";
@@ -241,7 +234,7 @@ protected:
             EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kHelpKey, V), std::nullopt) << "help value " << V;
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kArpKey)) << "the product's key is left";
         for (const std::string& K : SubKeys(HKEY_LOCAL_MACHINE, kUninstallRoot))
-            EXPECT_EQ(Upper(K).find("QUILLON"), std::string::npos) << "an entry is left: " << K;
+            EXPECT_EQ(UpperCase(K).find("QUILLON"), std::string::npos) << "an entry is left: " << K;
     }
 
     // A copy of the installed uninstall program outside the product, to
@@ -335,7 +328,7 @@ TEST_F(Uninstall, AFileHeldOpenGoesAtTheRestart) {
     EXPECT_TRUE(FileExists(Held));
     EXPECT_EQ(FilesUnder(Dest), std::set<std::string>{"vquillon.exe"});
     for (const std::string& P : Logged)
-        if (Upper(P) != Upper(Held)) {
+        if (UpperCase(P) != UpperCase(Held)) {
             EXPECT_FALSE(FileExists(P)) << "left: " << P;
         }
     EXPECT_FALSE(DirExists(ProgramsMenu() + "\\" + MenuFolder));
