@@ -61,7 +61,7 @@ demo: build
 	./tools/demo.sh $(BUILD); rc=$$?; $(BUILD)/wine-run.sh --stop; exit $$rc
 
 sizes:
-	@for f in $(BUILD)/src/project/Install.exe $(BUILD)/tools/HarnwellLoadProgram.exe $(BUILD)/tools/uninstall.exe \
+	@for f in $(BUILD)/src/project/Install.exe $(BUILD)/src/loader/HarnwellLoadProgram.exe $(BUILD)/src/uninstall/uninstall.exe \
 	          $(BUILD)/demo/drive-z/ADMIN/quillon/build/setup.1 $(BUILD)/demo/drive-z/ADMIN/quillon/build/setup.exe; do \
 	  [ -f "$$f" ] && printf '%-60s %10d bytes\n' "$$f" "$$(stat -c %s "$$f")"; \
 	done; true

@@ -38,7 +38,7 @@ PRODUCT="Tovak Quillon for NetWare 5.0"
 ARP="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$PRODUCT"
 
 for f in "$BUILD/src/project/Install.exe" "$BUILD/tools/CALWIN32.DLL" "$BUILD/tools/windriver/windriver.exe" \
-         "$BUILD/tools/HarnwellLoadProgram.exe"; do
+         "$BUILD/src/loader/HarnwellLoadProgram.exe"; do
     [ -f "$f" ] || { echo "demo: $f is missing; build first" >&2; exit 1; }
 done
 # shellcheck source=sampledist.sh

@@ -21,8 +21,8 @@
 #   sample_restore             puts drive Z: and the registry back
 
 SAMPLE_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-SAMPLE_LOADER="$BUILD/tools/HarnwellLoadProgram.exe"
-SAMPLE_UNINSTALLER="$BUILD/tools/uninstall.exe"
+SAMPLE_LOADER="$BUILD/src/loader/HarnwellLoadProgram.exe"
+SAMPLE_UNINSTALLER="$BUILD/src/uninstall/uninstall.exe"
 SAMPLE_PREFIX="${WINEPREFIX:-$BUILD/wineprefix}"
 SAMPLE_OLD_Z=""
 SAMPLE_KITSET=""
