@@ -12,12 +12,14 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 ARCH  := $(shell KIT_ARCH='$(KIT_ARCH)' sh cmake/probe-arch.sh)
 ifeq ($(ARCH),32)
-  ROAD = 32-bit build under 32-bit Wine
+  ROAD = 32-bit build under 32-bit Wine$(if $(KIT_ARCH),: the 32-bit build was asked for (KIT_ARCH=$(KIT_ARCH)))
   PACKAGES_ARCH = wine wine32:i386 g++-mingw-w64-i686-posix
 else
-  ROAD = 64-bit test build: this machine cannot run 32-bit programs
+  ROAD = 64-bit test build: $(if $(KIT_ARCH),the 64-bit build was asked for (KIT_ARCH=$(KIT_ARCH)),this machine cannot run 32-bit programs)
   PACKAGES_ARCH = wine64 g++-mingw-w64-x86-64-posix
 endif
+# The build's own makes print what they build, not the folders they enter.
+MAKEFLAGS += --no-print-directory
 # Installed without recommended packages; Wine's own fonts and the Liberation
 # fonts (only recommended by Wine) are named, as the windows' text needs them.
 PACKAGES = $(PACKAGES_ARCH) libz-mingw-w64-dev googletest cmake make \
@@ -35,8 +37,14 @@ deps: road
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
-	  { [ "$(ARCH)" = 64 ] || $$SUDO dpkg --add-architecture i386; } && $$SUDO apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
+	  $$SUDO true || exit 1; \
+	  log=$$(mktemp); \
+	  if { { [ "$(ARCH)" = 64 ] || $$SUDO dpkg --add-architecture i386; } && $$SUDO apt-get update -qq && \
+	       DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; } >"$$log" 2>&1; then \
+	    rm -f "$$log"; echo "Installed:$$missing"; \
+	  else \
+	    cat "$$log" >&2; rm -f "$$log"; echo "Installing the packages failed" >&2; exit 1; \
+	  fi; \
 	fi
 
 configure: deps
