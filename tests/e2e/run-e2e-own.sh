@@ -104,10 +104,6 @@ echo "Harnwell kit 5.2" > "$OWN/kit/H32V52.TXT"
 cp "$BUILD/src/loader/HarnwellLoadProgram.exe" "$OWN/kit/"
 "$RUN" reg add "$KITKEY" /v "Search Path" /d "$(winpath "$OWN/kit")" /f >/dev/null 2>&1 ||
     fail "the kit's folder could not be put on the search path"
-# no window manager on this display: Wine places the windows itself
-for prog in Install.exe uninstall.exe; do
-    "$RUN" reg add "HKCU\\Software\\Wine\\AppDefaults\\$prog\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
-done
 
 # 5. the build: a box means it failed (it is answered, so that the program ends)
 echo "run-e2e-own: building the distributables of Merrow Lantern 2.1"
