@@ -95,6 +95,20 @@ TWinControl* TWinControl::FromHandle(HWND W) {
 
 TWinControl* FindControl(HWND Handle) { return TWinControl::FromHandle(Handle); }
 
+char AccelCharOf(const String& Caption) {
+    for (size_t I = 0; I + 1 < Caption.size(); ++I) {
+        if (Caption[I] != '&') continue;
+        if (Caption[I + 1] != '&') return Caption[I + 1];
+        ++I;   // "&&": a literal '&'
+    }
+    return 0;
+}
+
+bool IsAccelChar(char Key, const String& Caption) {
+    const char A = AccelCharOf(Caption);
+    return A != 0 && Key != 0 && AnsiSameText(String(1, A), String(1, Key));
+}
+
 bool IdentToCursor(const String& Ident, int64_t& Value) {
     static const std::pair<const char*, int> Table[] = {
         {"crDefault", crDefault}, {"crNone", crNone}, {"crArrow", crArrow}, {"crCross", crCross},

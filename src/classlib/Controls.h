@@ -349,6 +349,12 @@ protected:
 // The control under the window, or nullptr.
 TWinControl* FindControl(HWND Handle);
 
+// The character that a caption underlines: the one after the first single
+// '&' ("&&" shows one '&' and underlines nothing), or 0 when there is none.
+char AccelCharOf(const String& Caption);
+// Whether Key (either case) is the character that Caption underlines.
+bool IsAccelChar(char Key, const String& Caption);
+
 // Hands the exception being handled to the application's handler (the
 // silent abort is dropped). Call only inside a catch block.
 void HandleCurrentException(TObject* Sender);

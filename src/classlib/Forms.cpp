@@ -44,6 +44,72 @@ std::vector<TCustomForm*> ChildForms(HWND W) {
     return L;
 }
 
+// A control that a mnemonic reaches: Target takes the focus, and is clicked
+// when Press is set (a button).
+struct TMnemonicHit {
+    TWinControl* Target;
+    bool Press;
+};
+
+// The control can take the focus now: shown and enabled, also its window.
+bool Reachable(TWinControl* C) {
+    if (!C || !C->CanFocus()) return false;
+    if (!C->HandleAllocated()) return true;
+    HWND W = C->GetHandle();
+    return IsWindowVisible(W) && IsWindowEnabled(W);
+}
+
+// The first control that Tab stops at: C itself, or else one inside it.
+TWinControl* FirstTabStop(TWinControl* C) {
+    if (C->GetTabStop() && Reachable(C)) return C;
+    std::vector<TWinControl*> List;
+    C->GetTabOrderList(List);
+    for (TWinControl* X : List)
+        if (X->GetTabStop() && Reachable(X)) return X;
+    return nullptr;
+}
+
+// The control that a label without FocusControl names: the next control
+// after it, in the order the controls were placed, that Tab stops at; the
+// search goes on after the label's parent, within its form.
+TWinControl* ControlAfter(TControl* Label) {
+    for (TControl* C = Label; C->GetParent() && !dynamic_cast<TCustomForm*>(C); C = C->GetParent()) {
+        TWinControl* P = C->GetParent();
+        bool Past = false;
+        for (int I = 0; I < P->GetControlCount(); ++I) {
+            TControl* X = P->GetControl(I);
+            if (X == C) {
+                Past = true;
+                continue;
+            }
+            auto* W = dynamic_cast<TWinControl*>(X);
+            if (!Past || !W || dynamic_cast<TCustomForm*>(W)) continue;
+            if (TWinControl* T = FirstTabStop(W)) return T;
+        }
+    }
+    return nullptr;
+}
+
+// The controls inside Container (forms inside it left out) that Key reaches.
+void CollectMnemonics(TWinControl* Container, char Key, std::vector<TMnemonicHit>& Hits) {
+    for (int I = 0; I < Container->GetControlCount(); ++I) {
+        TControl* C = Container->GetControl(I);
+        if (dynamic_cast<TCustomForm*>(C) || !C->GetVisible() || !C->GetEnabled()) continue;
+        if (auto* L = dynamic_cast<TCustomLabel*>(C)) {
+            if (L->GetShowAccelChar() && IsAccelChar(Key, L->GetCaption())) {
+                TWinControl* T = L->GetFocusControl() ? L->GetFocusControl() : ControlAfter(L);
+                if (Reachable(T)) Hits.push_back({T, false});
+            }
+        } else if (auto* B = dynamic_cast<TButtonControl*>(C)) {
+            if (IsAccelChar(Key, B->GetCaption()) && Reachable(B)) Hits.push_back({B, true});
+        } else if (auto* G = dynamic_cast<TCustomGroupBox*>(C)) {
+            if (IsAccelChar(Key, G->GetCaption()))
+                if (TWinControl* T = FirstTabStop(G)) Hits.push_back({T, false});
+        }
+        if (auto* W = dynamic_cast<TWinControl*>(C)) CollectMnemonics(W, Key, Hits);
+    }
+}
+
 RECT FrameOf(DWORD Style, DWORD ExStyle) {
     RECT R{0, 0, 0, 0};
     AdjustWindowRectEx(&R, Style, FALSE, ExStyle);
@@ -413,6 +479,58 @@ bool TCustomForm::DialogKey(unsigned Key, bool Shift, HWND Target) {
     }
 }
 
+bool TCustomForm::DialogChar(char Key, HWND Target) {
+    if (static_cast<unsigned char>(Key) <= ' ') return false;
+    // The whole window: the outermost form, and the front page inside it
+    // (and inside that page, its own front page).
+    TCustomForm* Root = this;
+    while (Root->HandleAllocated() && (GetWindowLongA(Root->FHandle, GWL_STYLE) & WS_CHILD))
+        if (TCustomForm* Up = FormOfWindow(::GetParent(Root->FHandle))) Root = Up;
+        else break;
+    std::vector<TWinControl*> Order;
+    std::vector<TMnemonicHit> Hits;
+    for (TCustomForm* F = Root; F;) {
+        F->GetTabOrderList(Order);
+        CollectMnemonics(F, Key, Hits);
+        auto Pages = ChildForms(F->HandleAllocated() ? F->FHandle : nullptr);
+        F = Pages.empty() ? nullptr : Pages.front();
+    }
+    // Two labels may name the same control: it counts once.
+    std::vector<TMnemonicHit> Unique;
+    for (const TMnemonicHit& H : Hits)
+        if (std::none_of(Unique.begin(), Unique.end(), [&](const TMnemonicHit& U) { return U.Target == H.Target; }))
+            Unique.push_back(H);
+    if (Unique.empty()) return false;
+    if (Unique.size() == 1) {
+        TMnemonicHit H = Unique.front();
+        H.Target->SetFocus();
+        if (H.Press) static_cast<TButtonControl*>(H.Target)->Click();
+        return true;
+    }
+    // Several: the focus moves on to the next of them after the focused
+    // control, in tab order, round to the first.
+    auto Position = [&](TWinControl* C) {
+        return static_cast<size_t>(std::find(Order.begin(), Order.end(), C) - Order.begin());
+    };
+    std::stable_sort(Unique.begin(), Unique.end(), [&](const TMnemonicHit& A, const TMnemonicHit& B) {
+        return Position(A.Target) < Position(B.Target);
+    });
+    TWinControl* Focus = TWinControl::FromHandle(Target);
+    if (!Focus) Focus = TWinControl::FromHandle(GetFocus());
+    size_t Current = Order.size();
+    for (size_t I = 0; I < Order.size(); ++I)
+        if (Focus && Order[I]->ContainsControl(Focus)) Current = I;
+    TWinControl* Next = Unique.front().Target;
+    if (Current < Order.size())
+        for (const TMnemonicHit& H : Unique)
+            if (Position(H.Target) > Current && Position(H.Target) < Order.size()) {
+                Next = H.Target;
+                break;
+            }
+    Next->SetFocus();
+    return true;
+}
+
 TCustomForm* TCustomForm::FormOfWindow(HWND W) {
     while (W) {
         if (auto* F = dynamic_cast<TCustomForm*>(TWinControl::FromHandle(W))) return F;
@@ -627,6 +745,17 @@ void TApplication::Terminate() { PostQuitMessage(0); }
 
 bool TApplication::IsKeyMsg(void* P) {
     MSG& Msg = *static_cast<MSG*>(P);
+    if (Msg.message == WM_SYSCHAR || Msg.message == WM_CHAR) {
+        TCustomForm* F = TCustomForm::FormOfWindow(Msg.hwnd);
+        if (!F || !IsWindowEnabled(GetAncestor(Msg.hwnd, GA_ROOT))) return false;
+        // A character typed without Alt belongs to a control that takes
+        // characters (an edit, a list's search); elsewhere it is a mnemonic.
+        if (Msg.message == WM_CHAR) {
+            LRESULT Code = SendMessageA(Msg.hwnd, WM_GETDLGCODE, Msg.wParam, reinterpret_cast<LPARAM>(&Msg));
+            if (Code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return false;
+        }
+        return F->DialogChar(static_cast<char>(Msg.wParam), Msg.hwnd);
+    }
     if (Msg.message != WM_KEYDOWN) return false;
     unsigned Key = static_cast<unsigned>(Msg.wParam);
     if (Key != VK_TAB && Key != VK_RETURN && Key != VK_ESCAPE) return false;

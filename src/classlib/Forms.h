@@ -98,6 +98,17 @@ public:
     // (cancel button). Target is the window the key was meant for (the
     // window with the focus when none). True when the key was used.
     bool DialogKey(unsigned Key, bool Shift, HWND Target = nullptr);
+    // A mnemonic, Key being the character typed (with Alt, or without it
+    // where the focus takes no characters), on this form's window: the
+    // front page inside it included. A button whose caption underlines the
+    // key is clicked (and focused); a label's underlined letter focuses its
+    // FocusControl, or else the next control after it that Tab stops at; a
+    // group box's, the first such control inside it. Disabled and hidden
+    // controls take no part. When the key reaches several controls, each
+    // press moves the focus on to the next of them in tab order, and nothing
+    // is clicked. Target is the window the key was meant for (the window
+    // with the focus when none). True when the key was used.
+    bool DialogChar(char Key, HWND Target = nullptr);
     // The default (or cancel) button of the form that can be clicked, or
     // else one of the front form living inside it (a page), or nullptr.
     TButtonControl* FindDefaultButton(bool CancelButton);

@@ -161,16 +161,18 @@ TEST_F(Fixture, ModalFormEndsWithTheResultOfTheButtonOrKey) {
         const char* Button;   // clicked, or nullptr: Key is pressed
         UINT Key;
         int Result;
+        bool Alt = false;     // Key is pressed with Alt
     } const Rows[] = {
         {"OK", 0, 1},          // mrOk of a bkOK bitmap button
         {"Cancel", 0, 2},      // mrCancel of bkCancel
         {"&Retry", 0, 4},      // a plain button's ModalResult
         {nullptr, VK_RETURN, 1},   // Enter: the default button
         {nullptr, VK_ESCAPE, 2},   // Esc: the cancel button
+        {nullptr, 'R', 4, true},   // Alt+R, typed in the edit: "&Retry"
     };
     HWND Open = Control("&Open modal", "Button");
     for (const Row& R : Rows) {
-        SCOPED_TRACE(R.Button ? R.Button : R.Key == VK_RETURN ? "Enter" : "Esc");
+        SCOPED_TRACE(R.Button ? R.Button : R.Alt ? "Alt+R" : R.Key == VK_RETURN ? "Enter" : "Esc");
         Click(Open);
         HWND Modal = FindTopWindow(kModalCaption, 5000, Proc.dwProcessId);
         ASSERT_NE(Modal, nullptr);
@@ -179,7 +181,7 @@ TEST_F(Fixture, ModalFormEndsWithTheResultOfTheButtonOrKey) {
         HWND Edit = FindControlByClass(Modal, "Edit");
         ASSERT_TRUE(WaitForFocus(Modal, Edit, 5000));
         if (R.Button) Click(FindControl(Modal, R.Button, "Button"));
-        else PressKey(Edit, R.Key);
+        else PressKey(Edit, R.Key, R.Alt);
         EXPECT_TRUE(WaitWindowGone(Modal, 5000));
         std::string Expected = "Modal result: " + std::to_string(R.Result) + " closes: 1";
         EXPECT_EQ(StatusBecomes(Expected), Expected);
@@ -230,6 +232,61 @@ TEST_F(Fixture, TabMovesTheFocusInTabOrderSkippingDisabledControls) {
         ASSERT_TRUE(WaitForFocus(Main, Want, 5000)) << "focus is on \"" << GetText(FocusedWindow(Main)) << "\"";
         Current = Want;
     }
+}
+
+// Alt+letter acts on the control whose caption underlines the letter: a
+// button is clicked (and focused), a label focuses the control it names (its
+// FocusControl, or else the next one), a group box its checked radio button,
+// a radio button is chosen. A disabled or hidden button's letter does
+// nothing, and "&&" underlines nothing; two buttons with one letter take the
+// focus in turn and neither is clicked. The rows follow one another; only a
+// click changes the status, so a row that should do nothing is checked by
+// the status that the next rows still read.
+TEST_F(Fixture, AltLettersClickOrFocusTheControlThatUnderlinesThem) {
+    ASSERT_TRUE(WaitForFocus(Main, Control("&Close", "Button"), 5000));
+    struct Row {
+        char Key;
+        const char* Focus;    // the control with the focus afterwards
+        const char* Status;
+    } const Rows[] = {
+        {'N', "initial", "Ready"},                      // "&Name:" and its FocusControl
+        {'T', "town", "Ready"},                         // "&Town:", the edit after it
+        {'S', "&Save", "Clicked: SaveButton"},          // not "&&Sauce"
+        {'U', "&Save", "Clicked: SaveButton"},          // "&Unavailable" is disabled
+        {'I', "&Save", "Clicked: SaveButton"},          // "&Invisible" is hidden
+        {'D', "&Duplicate 1", "Clicked: SaveButton"},   // two buttons: focus only
+        {'D', "&Duplicate 2", "Clicked: SaveButton"},
+        {'D', "&Duplicate 1", "Clicked: SaveButton"},   // round to the first
+        {'Z', "S&mall", "Clicked: SaveButton"},         // "Si&ze": its checked radio button
+        {'L', "&Large", "Size: 1"},
+        {'M', "S&mall", "Size: 0"},
+    };
+    for (const Row& R : Rows) {
+        SCOPED_TRACE(std::string("Alt+") + R.Key);
+        PressKey(Main, static_cast<UINT>(R.Key), true);
+        HWND Want = Control(R.Focus);
+        ASSERT_TRUE(WaitForFocus(Main, Want, 5000)) << "focus is on \"" << GetText(FocusedWindow(Main)) << "\"";
+        EXPECT_EQ(StatusBecomes(R.Status), R.Status);
+    }
+    EXPECT_TRUE(IsChecked(Control("S&mall", "Button")));
+    EXPECT_FALSE(IsChecked(Control("&Large", "Button")));
+}
+
+// Without Alt a letter is a mnemonic while the focus is on a control that
+// takes no characters (a button), and is typed where the focus takes them
+// (an edit: its change event tells the text).
+TEST_F(Fixture, APlainLetterIsAMnemonicOnAButtonAndTypedIntoAnEdit) {
+    ASSERT_TRUE(WaitForFocus(Main, Control("&Close", "Button"), 5000));
+    PressKey(Main, 'S');
+    ASSERT_TRUE(WaitForFocus(Main, Control("&Save", "Button"), 5000));
+    EXPECT_EQ(StatusBecomes("Clicked: SaveButton"), "Clicked: SaveButton");
+    PressKey(Main, 'N', true);
+    HWND Edit = Control("initial", "Edit");
+    ASSERT_TRUE(WaitForFocus(Main, Edit, 5000));
+    PressKey(Main, 'S');   // the whole text was selected on entering the edit
+    EXPECT_EQ(StatusBecomes("Changed: s"), "Changed: s");
+    EXPECT_EQ(FocusedWindow(Main), Edit);
+    EXPECT_EQ(GetText(Edit), "s");
 }
 
 TEST_F(Fixture, TerminateEndsTheModalLoopWithCancelAndTheProgram) {

@@ -12,6 +12,7 @@
 #include "StdCtrls.h"
 #include "WinDriver.h"
 
+#include <cctype>
 #include <thread>
 
 namespace {
@@ -563,6 +564,72 @@ TEST(Forms, APageLivesInsideItsOwnerAndTakesItsKeys) {
         };
         EXPECT_EQ(Outer->ShowModal(), R.Result);
         EXPECT_EQ(Page->GetActiveControl(), Edit);
+    }
+}
+
+// Pages lie on top of one another inside their owner, all of them shown:
+// Alt+letter reaches the front page's controls only. Esc, pressed after the
+// letter, ends the form (with mrAbort) when the letter clicked nothing.
+TEST(Forms, AMnemonicReachesOnlyTheFrontPage) {
+    struct Row {
+        int Front;
+        int Result;
+    } const Rows[] = {{0, mrYes}, {1, mrNo}};
+    for (auto R : Rows) {
+        SCOPED_TRACE(R.Front);
+        FormHolder H;
+        TForm* Outer = H.Form.get();
+        Outer->SetBorderStyle(bsDialog);
+        std::vector<TPageForm*> Pages;
+        for (TModalResult Result : {mrYes, mrNo}) {
+            auto* Page = New<TPageForm>(Outer);
+            Page->SetBorderStyle(bsNone);
+            Page->SetBounds(0, 0, 200, 100);
+            auto* Go = Make<TButton>(Page, 8, 40, 75, 25);
+            Go->SetCaption("&Go");
+            Go->OnClick = [Outer, Result](TObject*) { Outer->SetModalResult(Result); };
+            auto* Cancel = Make<TButton>(Page, 90, 40, 75, 25);
+            Cancel->SetCancel(true);
+            Cancel->OnClick = [Outer](TObject*) { Outer->SetModalResult(mrAbort); };
+            Page->Show();
+            Pages.push_back(Page);
+        }
+        Pages[R.Front]->BringToFront();
+        // The character of Alt+G as the message loop makes it from the key
+        // (made here, so that it comes before the Esc).
+        Outer->OnActivate = [&](TObject*) {
+            HWND Focus = GetFocus();
+            PostMessageA(Focus, WM_SYSCHAR, 'g', 1 | (1 << 29));
+            PostMessageA(Focus, WM_KEYDOWN, VK_ESCAPE, 1);
+        };
+        EXPECT_EQ(Outer->ShowModal(), R.Result);
+    }
+}
+
+// The character that a caption underlines, as Alt+letter finds it.
+TEST(Controls, TheUnderlinedCharacterOfACaption) {
+    struct Row {
+        const char* Caption;
+        char Accel;
+    } const Rows[] = {
+        {"&Browse", 'B'},
+        {"E&xisting Folders", 'x'},
+        {"&&Sauce", 0},            // "&&" is a plain '&'
+        {"Fish && &Chips", 'C'},
+        {"&&&Three", 'T'},
+        {"a&b&c", 'b'},            // the first one counts
+        {"Ends with &", 0},
+        {"Next >", 0},
+        {"", 0},
+    };
+    for (auto R : Rows) {
+        SCOPED_TRACE(R.Caption);
+        EXPECT_EQ(AccelCharOf(R.Caption), R.Accel);
+        if (R.Accel) {
+            EXPECT_TRUE(IsAccelChar(static_cast<char>(std::toupper(static_cast<unsigned char>(R.Accel))), R.Caption));
+            EXPECT_TRUE(IsAccelChar(static_cast<char>(std::tolower(static_cast<unsigned char>(R.Accel))), R.Caption));
+        }
+        EXPECT_FALSE(IsAccelChar('&', R.Caption));
     }
 }
 

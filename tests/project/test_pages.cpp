@@ -418,6 +418,168 @@ TEST_F(Pages, BrowseMakesTheMissingDestinationForTheBrowserOnly) {
     EXPECT_EQ(Install->GetDestDirType(), nullptr);
 }
 
+namespace {
+
+const char* const kBrowserCaption = "Browse for Folder";
+
+// A user's click into an edit (which selects its whole text).
+void ClickInto(HWND Edit) {
+    PostMessageA(Edit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageA(Edit, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
+// Cancels the folder browser when it is open; answers whether it was.
+bool CancelBrowser(DWORD TimeoutMs) {
+    HWND B = FindTopWindow(kBrowserCaption, TimeoutMs, GetCurrentProcessId(), true);
+    if (!B) return false;
+    ClickButton(B, "Cancel");
+    WaitWindowGone(B);
+    return true;
+}
+
+// A wizard left open by a driver that lost its way is cancelled, so that the
+// test ends.
+void CancelWizardLeftOpen(HWND W) {
+    CancelBrowser(0);
+    if (W && IsWindowVisible(W)) ClickButton(W, "Cancel");
+}
+
+}  // namespace
+
+// Letters typed on the pages, as the keyboard sends them to the control with
+// the focus: with Alt, the destination page's "&Browse" opens the folder
+// browser and the start-menu page's labels focus the edit and the list they
+// name ("E&xisting" is underlined in the text above the edit as well, and
+// names the list there too). Without Alt the letter clicks "&Browse" while
+// the focus is on a button, and is typed while it is in the edit.
+TEST_F(Pages, LettersTypedWithAltReachTheControlsThatUnderlineThem) {
+    enum TWant { kBrowser, kTyped, kFocusEdit, kFocusList };
+    const struct Step {
+        const char* Page;
+        bool ClickEdit;   // into the page's edit first
+        char Key;
+        bool Alt;
+        TWant Want;
+    } Steps[] = {
+        {"Choose Destination Location", false, 'B', false, kBrowser},   // the focus on "Next >"
+        {"Choose Destination Location", false, 'B', true, kBrowser},
+        {"Choose Destination Location", true, 'B', false, kTyped},
+        {"Choose Destination Location", false, 'B', true, kBrowser},    // from inside the edit
+        {"Select folder in start menu", false, 'X', true, kFocusList},  // the focus on "Next >"
+        {"Select folder in start menu", false, 'P', true, kFocusEdit},
+        {"Select folder in start menu", false, 'X', true, kFocusList},
+        {"Select folder in start menu", false, 'P', true, kFocusEdit},
+    };
+    const char* const Names[] = {"browser opens", "typed", "edit focused", "list focused"};
+    std::vector<std::string> Got;
+    bool Ended = false;
+    const bool Aborted = RunWizard(dmBeforeInstall, [&] {
+        HWND W = WaitCaption("Software license agreement");
+        if (!W) return;
+        ClickButton(W, "Accept >");
+        std::string Page = "Software license agreement";
+        for (const Step& S : Steps) {
+            if (Page != S.Page) {
+                if (Page != "Software license agreement") ClickButton(W, "Next >");
+                Page = S.Page;
+                if (!CaptionBecomes(W, Page)) break;
+                if (!WaitForFocus(W, FindControl(W, "Next >", "Button"), 10000)) break;
+            }
+            HWND Edit = Visible(W, "Edit");
+            if (S.ClickEdit) {
+                ClickInto(Edit);
+                if (!WaitForFocus(W, Edit, 10000)) break;
+            }
+            PressKey(W, static_cast<UINT>(S.Key), S.Alt);
+            bool Done = false;
+            switch (S.Want) {
+                case kBrowser: Done = CancelBrowser(10000); break;
+                case kTyped:
+                    Done = WaitUntil([&] { return GetText(Edit) == "b"; }, 10000) && !CancelBrowser(0);
+                    break;
+                case kFocusEdit: Done = WaitForFocus(W, Edit, 10000); break;
+                case kFocusList: Done = WaitForFocus(W, Visible(W, "ListBox"), 10000); break;
+            }
+            Got.push_back(Done ? Names[S.Want] : "not: " + std::string(Names[S.Want]));
+            Settle(W);
+        }
+        if (GetText(W) == "Select folder in start menu") {
+            ClickButton(W, "Next >");
+            Ended = WaitWindowGone(W, 10000);
+        }
+        if (!Ended) CancelWizardLeftOpen(W);
+    });
+    std::vector<std::string> Want;
+    for (const Step& S : Steps) Want.push_back(Names[S.Want]);
+    EXPECT_EQ(Got, Want);
+    EXPECT_FALSE(Aborted);
+    EXPECT_TRUE(Ended);
+    EXPECT_EQ(Install->GetDestDir(), "b");   // the letter typed into the edit
+}
+
+// A hidden button's letter does nothing: without a destination the page
+// hides the directory box with "&Browse" in it. Tab, pressed after the
+// letter, still moves the focus on the page.
+TEST_F(Pages, TheLetterOfAHiddenButtonDoesNothing) {
+    Install->SetDestDirType(nullptr);
+    Install->SetDestDir("");
+    bool Hidden = false, TabMoved = false, BrowserOpened = true, Ended = false;
+    const bool Aborted = RunWizard(dmBeforeInstall, [&] {
+        HWND W = WaitCaption("Software license agreement");
+        if (!W) return;
+        ClickButton(W, "Accept >");
+        if (CaptionBecomes(W, "Choose Destination Location") &&
+            WaitForFocus(W, FindControl(W, "Next >", "Button"), 10000)) {
+            Hidden = !IsVisible(FindControl(W, "&Browse", "Button"));
+            PressKey(W, 'B', true);
+            PressKey(W, VK_TAB);
+            TabMoved = WaitForFocus(W, FindControl(W, "Cancel", "Button"), 10000);
+            BrowserOpened = CancelBrowser(0);
+            ClickButton(W, "Next >");
+            if (CaptionBecomes(W, "Select folder in start menu")) {
+                ClickButton(W, "Next >");
+                Ended = WaitWindowGone(W, 10000);
+            }
+        }
+        if (!Ended) CancelWizardLeftOpen(W);
+    });
+    EXPECT_TRUE(Hidden);
+    EXPECT_TRUE(TabMoved);
+    EXPECT_FALSE(BrowserOpened);
+    EXPECT_FALSE(Aborted);
+    EXPECT_TRUE(Ended);
+}
+
+// Alt+F4 while a page shows leaves it open; the keys after it still work.
+// Two keys follow, so that the close that Alt+F4 asks for has been handled
+// by the time the second has acted.
+TEST_F(Pages, AltF4LeavesThePageOpen) {
+    bool Focused = false, StillOpen = false, Ended = false;
+    const bool Aborted = RunWizard(dmBeforeInstall, [&] {
+        HWND W = WaitCaption("Software license agreement");
+        if (!W) return;
+        ClickButton(W, "Accept >");
+        if (CaptionBecomes(W, "Choose Destination Location")) ClickButton(W, "Next >");
+        if (CaptionBecomes(W, "Select folder in start menu") &&
+            WaitForFocus(W, FindControl(W, "Next >", "Button"), 10000)) {
+            PressKey(W, VK_F4, true);
+            PressKey(W, 'X', true);
+            if (WaitForFocus(W, Visible(W, "ListBox"), 10000)) {
+                PressKey(W, 'P', true);
+                Focused = WaitForFocus(W, Visible(W, "Edit"), 10000);
+            }
+            StillOpen = IsWindowVisible(W) && GetText(W) == "Select folder in start menu";
+            ClickButton(W, "Next >");
+            Ended = WaitWindowGone(W, 10000);
+        }
+        if (!Ended) CancelWizardLeftOpen(W);
+    });
+    EXPECT_TRUE(Focused);
+    EXPECT_TRUE(StillOpen);
+    EXPECT_FALSE(Aborted);
+    EXPECT_TRUE(Ended);
+}
+
 // The pages after the install: a single page shows Finish only, and Finish
 // ends the wizard normally.
 TEST_F(Pages, AfterInstallPagesShowFinishOnly) {

@@ -321,12 +321,21 @@ bool WaitForFocus(HWND Window, HWND Want, DWORD TimeoutMs) {
     }, TimeoutMs);
 }
 
-void PressKey(HWND Window, UINT Vk) {
+void PressKey(HWND Window, UINT Vk, bool Alt) {
     HWND Target = FocusedWindow(Window);
     if (!Target) Target = Window;
-    UINT Scan = MapVirtualKeyA(Vk, 0);
-    PostMessageA(Target, WM_KEYDOWN, Vk, 1 | (Scan << 16));
-    PostMessageA(Target, WM_KEYUP, Vk, 1 | (Scan << 16) | (1u << 30) | (1u << 31));
+    const LPARAM Up = (1u << 30) | (1u << 31);   // the key was down and goes up
+    const LPARAM Context = 1u << 29;             // Alt is held
+    auto Data = [](UINT Key) { return static_cast<LPARAM>(1 | (MapVirtualKeyA(Key, 0) << 16)); };
+    if (!Alt) {
+        PostMessageA(Target, WM_KEYDOWN, Vk, Data(Vk));
+        PostMessageA(Target, WM_KEYUP, Vk, Data(Vk) | Up);
+        return;
+    }
+    PostMessageA(Target, WM_SYSKEYDOWN, VK_MENU, Data(VK_MENU) | Context);
+    PostMessageA(Target, WM_SYSKEYDOWN, Vk, Data(Vk) | Context);
+    PostMessageA(Target, WM_SYSKEYUP, Vk, Data(Vk) | Context | Up);
+    PostMessageA(Target, WM_KEYUP, VK_MENU, Data(VK_MENU) | Up);
 }
 
 bool Settle(HWND Window, DWORD TimeoutMs) {
@@ -389,7 +398,14 @@ LinkInfo ReadShellLink(const std::string& LnkFile) {
     return L;
 }
 
-UINT KeyFromName(const std::string& Name) {
+UINT KeyFromName(const std::string& Name, bool* Alt) {
+    if (Alt) *Alt = false;
+    if (Lower(Name).rfind("alt+", 0) == 0) {
+        if (!Alt) return 0;
+        UINT Vk = KeyFromName(Name.substr(4));
+        *Alt = Vk != 0;
+        return Vk;
+    }
     static const struct { const char* N; UINT Vk; } Table[] = {
         {"enter", VK_RETURN}, {"return", VK_RETURN}, {"esc", VK_ESCAPE}, {"escape", VK_ESCAPE},
         {"tab", VK_TAB}, {"space", VK_SPACE}, {"back", VK_BACK}, {"backspace", VK_BACK},

@@ -78,8 +78,11 @@ void SetText(HWND Edit, const std::string& Text);
 // the caret at the end.
 void TypeText(HWND Edit, const std::string& Text);
 // Presses and releases a virtual key at the window that has the keyboard
-// focus in Window's thread (Window itself when none has).
-void PressKey(HWND Window, UINT VirtualKey);
+// focus in Window's thread (Window itself when none has). With Alt, as the
+// keyboard sends it while Alt is held: Alt goes down, the key goes down and
+// up as a system key (the program's own message loop makes the character of
+// a letter from it, WM_SYSCHAR, as it does WM_CHAR without Alt), Alt goes up.
+void PressKey(HWND Window, UINT VirtualKey, bool Alt = false);
 // The window that has the keyboard focus in Window's thread.
 HWND FocusedWindow(HWND Window);
 // Waits until Want has the keyboard focus in Window's thread. Programs that
@@ -108,7 +111,8 @@ struct LinkInfo {
 LinkInfo ReadShellLink(const std::string& LnkFile);
 
 // Key names for the command line: "enter", "esc", "tab", "space", "f1"...,
-// a single letter or digit; 0 when unknown.
-UINT KeyFromName(const std::string& Name);
+// a single letter or digit; 0 when unknown. "alt+" before a name (for
+// example "alt+b") sets Alt.
+UINT KeyFromName(const std::string& Name, bool* Alt = nullptr);
 
 }  // namespace windriver

@@ -9,7 +9,8 @@
 //   windriver click CAPTION CONTROL              clicks a button
 //   windriver type CAPTION CONTROL TEXT          types TEXT into an edit
 //   windriver settext CAPTION CONTROL TEXT       replaces an edit's text
-//   windriver key CAPTION KEY                    presses a key (enter, esc, tab, f1, a ...)
+//   windriver key CAPTION KEY                    presses a key (enter, esc, tab, f1, a ...);
+//                                                "alt+KEY" with Alt held (alt+b, alt+f4)
 //   windriver wait CAPTION [TIMEOUT_MS]          waits for the window to appear
 //   windriver gone CAPTION [TIMEOUT_MS]          waits for the window to disappear
 //   windriver close CAPTION                      asks the window to close (WM_CLOSE)
@@ -100,9 +101,10 @@ int main(int argc, char** argv) {
     }
     if (Cmd == "key") {
         if (argc < 4) return Usage();
-        UINT Vk = KeyFromName(argv[3]);
+        bool Alt = false;
+        UINT Vk = KeyFromName(argv[3], &Alt);
         if (!Vk) return Usage();
-        PressKey(Window, Vk);
+        PressKey(Window, Vk, Alt);
         Settle(Window);
         return 0;
     }
