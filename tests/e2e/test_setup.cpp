@@ -707,7 +707,7 @@ TEST_F(Setup, CancelledAndFailedUpdatesKeepTheInstalledProduct) {
         EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
         ExpectOldOrNew("after the Cancel");
-        EXPECT_EQ(Bytes(Dest + "\\" + kFiles[0].Installed), Old) << "the large file was not being copied";
+        EXPECT_TRUE(Bytes(Dest + "\\" + kFiles[0].Installed) == Old) << "the large file was not being copied";
         EXPECT_EQ(RecordKeys(), std::vector<std::string>{});
         EXPECT_TRUE(TempFolderGone()) << "the loader's temporary folder stays after the Cancel";
         EndAll();
@@ -746,7 +746,7 @@ TEST_F(Setup, CancelledAndFailedUpdatesKeepTheInstalledProduct) {
         EXPECT_NE(Why.find(Set + "\\files.1 is damaged. The setup's files are damaged"), std::string::npos) << Why;
         EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
         ExpectOldOrNew("after the damaged entry");
-        EXPECT_EQ(Bytes(Dest + "\\Readme.wri"), Old);
+        EXPECT_TRUE(Bytes(Dest + "\\Readme.wri") == Old) << "Readme.wri was changed";
         EXPECT_EQ(RecordKeys().size(), 1u) << "the record is removed after a failure";
         EXPECT_TRUE(TempFolderGone()) << "the loader's temporary folder stays after the failure";
         EndAll();
