@@ -555,6 +555,7 @@ TEST_F(Setup, DestinationThatCannotBeWritten) {
     EXPECT_EQ(Page(kGood, 0), nullptr);
     ExpectNotPresented();
     EXPECT_EQ(RecordKeys().size(), 1u) << "the record is removed after a failure";
+    EXPECT_TRUE(TempFolderGone()) << "the loader's temporary folder stays after the failure";
     RemoveTree(Target);
 }
 
