@@ -20,6 +20,9 @@ static const char* const SAborted = "Operation aborted by user";
 static const char* const SCompareFailed = "Error comparing file versions in THnwlCompress";
 static const char* const SSizeMismatch =
     "The decompressed file's size does not match with the actual size of the file.  The file is %s";
+static const char* const SDamagedData =
+    "The file %s cannot be decompressed, because its data in the compressed file %s is damaged. The setup's files "
+    "are damaged; please copy or download the setup again.";
 
 // Keeps the windows responsive during long operations. Looking for messages
 // is a round trip to the window system that costs as much as inflating a
@@ -627,7 +630,12 @@ void THnwlCompress::InflateEntry() {
     int64_t Room = std::max<int64_t>(0, H.FileSize);
     for (int Pass = 0; Pass < Passes; ++Pass) {
         for (;;) {
-            int32_t N = Inflater.ReadBlock(Block, ZlibCodec::InflateBlockSize, Reader);
+            int32_t N = 0;
+            try {
+                N = Inflater.ReadBlock(Block, ZlibCodec::InflateBlockSize, Reader);
+            } catch (ZlibCodec::EDataError&) {
+                throw EHnwlCompress(SDamagedData, {FCurrentHeader->FileName(), FCompressedFile});
+            }
             if (FAbort) throw EhcAborted(SAborted);
             ProcessPendingMessages();
             if (N > Room) RaiseSizeMismatch();
@@ -665,6 +673,43 @@ String THnwlCompress::TargetName(const String& Name, const String& Entry, const 
 }
 
 void THnwlCompress::RaiseSizeMismatch() const { throw EHnwlCompress(SSizeMismatch, {FCurrentHeader->FileName()}); }
+
+namespace {
+
+// An entry's file while it is written: created beside its target under a
+// name of its own, and either put in the target's place or removed.
+struct TBesideFile {
+    String Name;
+    THandle Handle = InvalidFileHandle;
+    std::unique_ptr<THandleStream> Stream;
+
+    bool Create(const String& Target) {
+        Handle = FileCreateBeside(Target, Name);
+        if (Handle == InvalidFileHandle) return false;
+        Stream = std::make_unique<THandleStream>(Handle);
+        return true;
+    }
+    void Close() {
+        Stream.reset();
+        FileClose(Handle);
+        Handle = InvalidFileHandle;
+    }
+    // Closed and renamed to Target, replacing the file there.
+    bool PutInPlaceOf(const String& Target) {
+        Close();
+        if (!RenameFileReplacing(Name, Target)) return false;
+        Name.clear();
+        return true;
+    }
+    // Closed and deleted, unless it has been put in place.
+    void Discard() {
+        Close();
+        if (!Name.empty()) DeleteFile(Name);
+        Name.clear();
+    }
+};
+
+}  // namespace
 
 void THnwlCompress::Extract() {
     FAbort = false;
@@ -731,17 +776,21 @@ void THnwlCompress::Extract() {
                 FStats.Done = true;
                 FireStatus(OnStatus);
             } else {
+                // The entry is written under a name of its own beside the
+                // target and takes the target's place only once it is whole
+                // and dated: an entry that fails or is stopped leaves the
+                // target as it was (a file that was there stays untouched).
                 struct TEntryCleanup {
                     THnwlCompress* Self;
-                    std::unique_ptr<TFileStream>* Target;
+                    TBesideFile* Written;
                     ~TEntryCleanup() {
                         Self->DestFile = nullptr;
-                        Target->reset();
+                        Written->Discard();
                         Self->FSource.reset();
                     }
                 };
-                std::unique_ptr<TFileStream> TargetStream;
-                TEntryCleanup EntryCleanup{this, &TargetStream};
+                TBesideFile Written;
+                TEntryCleanup EntryCleanup{this, &Written};
 
                 const TFileHeaderRec& H = FCurrentHeader->Rec;
                 if (HeldArchiveUnchanged())
@@ -751,42 +800,24 @@ void THnwlCompress::Extract() {
                                FCompressedFile);
                 DropHeldArchive();
                 FCurrentVolume = H.StartDisk;
-                try {
-                    try {
-                        TargetStream = std::make_unique<TFileStream>(Target, fmCreate);
-                    } catch (EStreamError&) {
-                        // The folder is made, with all missing parents, when
-                        // the target cannot be created without it.
-                        String Dir = ExcludeTrailingBackslash(ExtractFilePath(Target));
-                        if (Dir.empty() || DirectoryExists(Dir)) throw;
-                        ForceDirectories(Dir);
-                        TargetStream = std::make_unique<TFileStream>(Target, fmCreate);
-                    }
-                } catch (EStreamError&) {
-                    throw EHnwlCompress(SCannotCreate, {Target});
+                if (!Written.Create(Target)) {
+                    // The folder is made, with all missing parents, when the
+                    // file cannot be created without it.
+                    String Dir = ExcludeTrailingBackslash(ExtractFilePath(Target));
+                    if (Dir.empty() || DirectoryExists(Dir) || !ForceDirectories(Dir) || !Written.Create(Target))
+                        throw EHnwlCompress(SCannotCreate, {Target});
                 }
-                DestFile = TargetStream.get();
-                try {
-                    FSourcePos = static_cast<int64_t>(FOffset) + H.DataStart;
-                    FSource->Seek(FSourcePos, soBeginning);
-                    InflateEntry();
-                    FStats.Done = true;
-                    FireStatus(OnStatus);
-                    if (FileSizeOf(TargetStream->GetHandle()) != H.FileSize) RaiseSizeMismatch();
-                    if (FileSetDate(TargetStream->GetHandle(), DateTimeToFileDate(H.FileDate)) != 0)
-                        throw EHnwlCompress("Cannot set the date of the file just extracted.");
-                } catch (EhcAborted&) {
-                    throw;   // stopped by the user: what was written stays
-                } catch (EAbort&) {
-                    throw;
-                } catch (...) {
-                    // A failed entry leaves no file under its name that
-                    // could be taken for the entry.
-                    DestFile = nullptr;
-                    TargetStream.reset();
-                    DeleteFile(Target);
-                    throw;
-                }
+                DestFile = Written.Stream.get();
+                FSourcePos = static_cast<int64_t>(FOffset) + H.DataStart;
+                FSource->Seek(FSourcePos, soBeginning);
+                InflateEntry();
+                FStats.Done = true;
+                FireStatus(OnStatus);
+                if (FileSizeOf(Written.Handle) != H.FileSize) RaiseSizeMismatch();
+                if (FileSetDate(Written.Handle, DateTimeToFileDate(H.FileDate)) != 0)
+                    throw EHnwlCompress("Cannot set the date of the file just extracted.");
+                DestFile = nullptr;
+                if (!Written.PutInPlaceOf(Target)) throw EHnwlCompress(SCannotCreate, {Target});
                 // Kept for the next entry while the hold lasts, when it is
                 // the archive file itself and it can tell its stamp.
                 if (FHold && !FHeaders->Spanned && GetFileStamp(FSource->GetHandle(), FHeld.Stamp)) {

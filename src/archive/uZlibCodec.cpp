@@ -104,14 +104,16 @@ int32_t TInflater::ReadBlock(void* OutBuf, int32_t Count, const TReader& Reader)
             Z->next_in = In.data();
             Z->avail_in = static_cast<uInt>(N);
         }
-        int R = Check(inflate(Z, Z_NO_FLUSH));
+        int R = inflate(Z, Z_NO_FLUSH);
+        if (R == Z_DATA_ERROR) throw EDataError();
+        Check(R);
         if (R == Z_STREAM_END) {
             Ended = true;
             break;
         }
         // A stream that asks for a preset dictionary cannot be read here and
         // would never progress.
-        if (R == Z_NEED_DICT) throw Exception("error");
+        if (R == Z_NEED_DICT) throw EDataError();
     }
     return Count - static_cast<int32_t>(Z->avail_out);
 }

@@ -1,6 +1,7 @@
 // zlib codec of the archive entries: one zlib stream (window bits 15, memory
 // level 8, default strategy) per entry. Plain C++. A negative zlib result
-// raises a plain Exception with the text "error".
+// raises an Exception with the text "error"; for data that is no stream
+// (damaged, or asking for a preset dictionary) it is an EDataError.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,12 @@
 struct z_stream_s;
 
 namespace ZlibCodec {
+
+// The input of an inflater is not a stream that it can read.
+class EDataError : public Exception {
+public:
+    EDataError() : Exception("error") {}
+};
 
 constexpr int32_t DeflateOutBufferSize = 65536;  // output buffer while adding
 constexpr int32_t InflateInBufferSize = 65536;   // input buffer while extracting

@@ -215,6 +215,12 @@ enum : int32_t {
 // Handles: InvalidFileHandle on failure.
 THandle FileOpen(const String& FileName, uint32_t Mode);
 THandle FileCreate(const String& FileName);           // create or truncate, exclusive
+// A new file beside FileName, in its folder, for exclusive reading and
+// writing, under a name that no file had: FileName followed by a short
+// suffix of its own (a shorter name of the same folder when that one would
+// be too long). Name receives it. Nothing of the folder is listed: the name
+// is reserved by its creation.
+THandle FileCreateBeside(const String& FileName, String& Name);
 void FileClose(THandle Handle);
 int32_t FileRead(THandle Handle, void* Buffer, int32_t Count);         // -1 on failure
 int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count);  // -1 on failure
@@ -229,6 +235,9 @@ bool CreateDir(const String& Dir);
 bool RemoveDir(const String& Dir);
 bool DeleteFile(const String& FileName);
 bool RenameFile(const String& OldName, const String& NewName);
+// Renames OldName to NewName, replacing the file of that name (a folder
+// of that name is not replaced).
+bool RenameFileReplacing(const String& OldName, const String& NewName);
 String GetCurrentDir();
 bool SetCurrentDir(const String& Dir);
 int32_t FileGetAttr(const String& FileName);          // -1 on failure

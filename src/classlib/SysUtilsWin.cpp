@@ -96,6 +96,27 @@ THandle FileCreate(const String& FileName) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+THandle FileCreateBeside(const String& FileName, String& Name) {
+    static uint32_t Count = 0;   // one thread
+    const String Folder = ExtractFilePath(FileName), Base = ExtractFileName(FileName);
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+        // Unique within this program by the count, and most likely among
+        // programs by the process; a name that is taken is passed over.
+        const uint32_t Tag = ((GetCurrentProcessId() & 0xFFF) << 12 | (++Count & 0xFFF)) ^ (GetTickCount() << 20);
+        char Suffix[16];
+        wsprintfA(Suffix, "%06lx", static_cast<unsigned long>(Tag & 0xFFFFFF));
+        Name = Folder + Base + ".~" + Suffix;
+        if (Base.size() + 8 > 255 || Name.size() >= MAX_PATH) Name = Folder + "~" + Suffix + ".tmp";
+        HANDLE H = CreateFileA(Name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (H != INVALID_HANDLE_VALUE) return H;
+        const DWORD Error = GetLastError();
+        if (Error != ERROR_FILE_EXISTS && Error != ERROR_ALREADY_EXISTS) break;
+    }
+    Name.clear();
+    return INVALID_HANDLE_VALUE;
+}
+
 void FileClose(THandle Handle) {
     if (Handle != INVALID_HANDLE_VALUE && Handle != nullptr) CloseHandle(Handle);
 }
@@ -154,6 +175,22 @@ bool CreateDir(const String& Dir) { return CreateDirectoryA(Dir.c_str(), nullptr
 bool RemoveDir(const String& Dir) { return RemoveDirectoryA(Dir.c_str()) != 0; }
 bool DeleteFile(const String& FileName) { return DeleteFileA(FileName.c_str()) != 0; }
 bool RenameFile(const String& OldName, const String& NewName) {
+    return MoveFileA(OldName.c_str(), NewName.c_str()) != 0;
+}
+
+bool RenameFileReplacing(const String& OldName, const String& NewName) {
+    // A read-only file is not replaced (Windows refuses it; not every
+    // implementation of the call does).
+    const DWORD Attr = GetFileAttributesA(NewName.c_str());
+    if (Attr != INVALID_FILE_ATTRIBUTES && (Attr & FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (MoveFileExA(OldName.c_str(), NewName.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    // The 95 family has no MoveFileEx: the old file goes first.
+    if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
+    if (Attr != INVALID_FILE_ATTRIBUTES && ((Attr & FILE_ATTRIBUTE_DIRECTORY) || !DeleteFileA(NewName.c_str())))
+        return false;
     return MoveFileA(OldName.c_str(), NewName.c_str()) != 0;
 }
 

@@ -464,8 +464,10 @@ void TCustomInstall::HandleException(TObject* Sender, Exception& E) {
             RemoveInstallEntry();
             if (FRunAutomatic) Shutdown();
         } else {
+            // The loader's copy goes as after a user abort; the record stays.
             NotifyBadInstall();
             if (Application) Application->ShowException(E);
+            CleanupLoadingCopy();
             Shutdown();
         }
     } catch (...) {

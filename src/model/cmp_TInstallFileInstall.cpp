@@ -134,8 +134,11 @@ void TCustomInstallFile::PrepareReplace() {
     Inform(FContainer, this, icReplacing, this);
     FCopyFile = true;
 
+    // A file that can be replaced stays until the new one, written whole
+    // beside it, takes its place: a copy that fails or is cancelled leaves
+    // it as it was.
     const String Dest = DestPath();
-    if (!FileExists(Dest) || DeleteFile(Dest)) return;
+    if (!FileExists(Dest) || FileCanBeReplaced(Dest)) return;
 
     // In use or protected: the new file goes under a temporary name that
     // replaces the old one at the next restart.

@@ -45,6 +45,14 @@ bool MoveFileAtRestart(const String& Temp, const String& Dest) {
     return MoveFileExA(Temp.c_str(), Dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
 
+bool FileCanBeReplaced(const String& Dest) {
+    HANDLE H = CreateFileA(Dest.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (H == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(H);
+    return true;
+}
+
 bool TCustomInstallFile::AddSharedDLLRef() {
     ThnwlRegistry Registry;
     Registry.SetRootKey(HKEY_LOCAL_MACHINE);

@@ -3,6 +3,7 @@
 // abort and the way the operation ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,18 @@ int32_t I32(const Bytes& B, size_t At) {
     return V;
 }
 void Put32(Bytes& B, size_t At, int32_t V) { std::memcpy(B.data() + At, &V, 4); }
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> FilesIn(const std::string& Dir) {
+    std::vector<std::string> Names;
+    WIN32_FIND_DATAA F;
+    HANDLE H = FindFirstFileA((Dir + "\\*").c_str(), &F);
+    for (bool More = H != INVALID_HANDLE_VALUE; More; More = FindNextFileA(H, &F))
+        if (!(F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) Names.push_back(F.cFileName);
+    if (H != INVALID_HANDLE_VALUE) FindClose(H);
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
 
 class ExtractTest : public TempDirTest {
 protected:
@@ -259,7 +272,9 @@ TEST_F(ExtractTest, DamagedStreamsAndTrailingBytes) {
     struct Case { const char* Name; Bytes* Arc; std::string Message; } Cases[] = {
         {"trailing", &Trailing, ""},
         {"short", &Short, SizeMsg},
-        {"corrupt", &Corrupt, "error"},
+        {"corrupt", &Corrupt,
+         "The file " + Names[0] + " cannot be decompressed, because its data in the compressed file " + Path("k.1") +
+             " is damaged. The setup's files are damaged; please copy or download the setup again."},
         {"bigger", &Bigger, SizeMsg},
         {"smaller", &Smaller, SizeMsg},
         {"noend", &NoEnd, SizeMsg},
@@ -277,9 +292,11 @@ TEST_F(ExtractTest, DamagedStreamsAndTrailingBytes) {
         if (K.Message.empty()) {
             EXPECT_EQ(ReadBytes(Path("out_trailing\\a.txt")), Data);
         } else {
-            // No half-written file is left under the entry's name.
+            // No half-written file is left under the entry's name, nor
+            // under any other.
             EXPECT_EQ(GetFileAttributesA(Path(std::string("out_") + K.Name + "\\a.txt").c_str()),
                       INVALID_FILE_ATTRIBUTES);
+            EXPECT_EQ(FilesIn(Path(std::string("out_") + K.Name)), std::vector<std::string>{});
         }
         EXPECT_EQ(R->GetAbort(), !K.Message.empty());
     }
@@ -292,7 +309,7 @@ TEST_F(ExtractTest, AbortAndHandlerErrors) {
     std::string Out = Path("out");
 
     // Abort from OnStatus: stops after that block, OnAborted, no error; the
-    // partly written target stays.
+    // part written so far is not left under the target's name.
     int Blocks = 0, Aborted = 0;
     C->OnStatus = [&](THnwlCompress* S, const TlzhFileStats& St) {
         EXPECT_EQ(St.FileBytesDone, (Blocks + 1) * 4096);
@@ -302,8 +319,9 @@ TEST_F(ExtractTest, AbortAndHandlerErrors) {
     EXPECT_NO_THROW(Extract(Names, Out));
     EXPECT_EQ(Blocks, 3);
     EXPECT_EQ(Aborted, 1);
-    EXPECT_EQ(ReadBytes(Out + "\\a.bin").size(), 3u * 4096);
+    EXPECT_FALSE(Exists(Out + "\\a.bin"));
     EXPECT_FALSE(Exists(Out + "\\b.bin"));
+    EXPECT_EQ(FilesIn(Out), std::vector<std::string>{});
     EXPECT_EQ(C->GetFilesToProcess()->GetCount(), 0);
 
     // The silent abort: no error, no OnAborted.
@@ -628,5 +646,109 @@ TEST_F(ExtractTest, AnEntryWhoseDateIsNoDate) {
         R->SetFilesToProcess(L.get());
         EXPECT_EQ(MessageOf([&] { R->Extract(); }), "Cannot set the date of the file just extracted.");
         EXPECT_EQ(GetFileAttributesA(Path("out\\a.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+// An entry is written beside its target and takes the target's place only
+// once it is whole and dated: stopped by the user, failed by a handler,
+// damaged or undatable, it leaves the target as it was (missing, or the old
+// file with its bytes and date) and no file of its own; the next extraction
+// replaces the old file whole.
+TEST_F(ExtractTest, AnEntryThatStopsOrFailsLeavesTheTargetAsItWas) {
+    const Bytes Data = Sample(100000, 6, 0), Old = {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
+    auto Names = MakeArchive(Path("files.1"), {{"a.bin", Data}});
+    const Bytes Good = ReadBytes(Path("files.1"));
+    Bytes Corrupt = Good;
+    for (size_t I = 2000; I < 2060; ++I) Corrupt[I] ^= 0x5A;
+    Bytes Bigger = Good;
+    Put32(Bigger, 5 + 132, 100001);
+    Bytes NoDate = Good;
+    const double Nan = std::nan("");
+    std::memcpy(NoDate.data() + 5 + 8, &Nan, 8);
+    const std::string Target = Path("out\\a.bin");
+    enum TStop { sNone, sAbort, sSilent, sHandlerError };
+    const struct Row {
+        const char* Name;
+        const Bytes* Archive;
+        TStop Stop;
+        std::string Message;
+    } Rows[] = {
+        {"Abort after the third block", &Good, sAbort, ""},
+        {"silent abort", &Good, sSilent, ""},
+        {"a handler's error", &Good, sHandlerError, "Installation aborted by the user"},
+        {"damaged stream", &Corrupt, sNone,
+         "The file " + Names[0] + " cannot be decompressed, because its data in the compressed file " +
+             Path("k.1") + " is damaged. The setup's files are damaged; please copy or download the setup again."},
+        {"size mismatch", &Bigger, sNone,
+         "The decompressed file's size does not match with the actual size of the file.  The file is " + Names[0]},
+        {"no date", &NoDate, sNone, "Cannot set the date of the file just extracted."},
+    };
+    for (const Row& R : Rows)
+        for (bool Existing : {false, true}) {
+            SCOPED_TRACE(std::string(R.Name) + (Existing ? ", over an old file" : ", no file there"));
+            RemoveTree(Path("out"));
+            CreateDirectoryA(Path("out").c_str(), nullptr);
+            if (Existing) {
+                WriteBytes(Target, Old);
+                SetLocalTime(Target, 1999, 12, 31, 23, 59, 58);
+            }
+            const int32_t OldAge = DosAge(Target);
+            WriteBytes(Path("k.1"), *R.Archive);
+            TObjectPtr<THnwlCompress> K(New<THnwlCompress>(nullptr));
+            K->SetCompressedFile(Path("k.1"));
+            K->SetExtractDirectory(Path("out"));
+            int Blocks = 0;
+            K->OnStatus = [&](THnwlCompress* S, const TlzhFileStats& St) {
+                if (St.Done || ++Blocks < 3) return;
+                if (R.Stop == sAbort) S->SetAbort(true);
+                if (R.Stop == sSilent) Abort();
+                if (R.Stop == sHandlerError) throw EAIUserAbort();
+            };
+            K->GetFilesToProcess()->Add(Names[0]);
+            EXPECT_EQ(MessageOf([&] { K->Extract(); }), R.Message);
+            EXPECT_GE(Blocks, 1) << "nothing was written";
+            if (Existing) {
+                EXPECT_EQ(ReadBytes(Target), Old);
+                EXPECT_EQ(DosAge(Target), OldAge);
+                EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{"a.bin"});
+            } else {
+                EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{});
+            }
+            // the next extraction, from the sound archive, puts the whole
+            // entry in place
+            K->SetCompressedFile(Path("files.1"));
+            K->OnStatus = nullptr;
+            K->GetFilesToProcess()->Add(Names[0]);
+            EXPECT_EQ(MessageOf([&] { K->Extract(); }), "");
+            EXPECT_EQ(ReadBytes(Target), Data);
+            EXPECT_EQ(DosAge(Target), DosAge(Names[0]));
+            EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{"a.bin"});
+        }
+}
+
+// A target that cannot be replaced (read-only, or held open by another
+// handle without sharing) fails the entry when the whole entry would take
+// its place: the target is untouched and no file of the entry's is left.
+TEST_F(ExtractTest, ATargetThatCannotBeReplacedStaysAsItWas) {
+    const Bytes Data = Sample(20000, 4, 1), Old = {'o', 'l', 'd'};
+    auto Names = MakeArchive(Path("files.1"), {{"a.txt", Data}});
+    const std::string Out = Path("out"), Target = Out + "\\a.txt";
+    for (bool Held : {false, true}) {
+        SCOPED_TRACE(Held ? "held open" : "read-only");
+        RemoveTree(Out);
+        CreateDirectoryA(Out.c_str(), nullptr);
+        WriteBytes(Target, Old);
+        HANDLE H = INVALID_HANDLE_VALUE;
+        if (Held)
+            H = CreateFileA(Target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        else
+            SetFileAttributesA(Target.c_str(), FILE_ATTRIBUTE_READONLY);
+        C->SetCompressedFile(Path("files.1"));
+        const std::string Error = MessageOf([&] { Extract({Names[0]}, Out); });
+        if (H != INVALID_HANDLE_VALUE) CloseHandle(H);
+        SetFileAttributesA(Target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(Error, "Cannot create the file " + Target);
+        EXPECT_EQ(ReadBytes(Target), Old);
+        EXPECT_EQ(FilesIn(Out), std::vector<std::string>{"a.txt"});
     }
 }

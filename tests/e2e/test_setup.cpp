@@ -61,6 +61,13 @@ HWND ButtonOf(HWND Window, const char* Caption) {
 
 std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of('\\')); }
 
+// The size of a file, asked without reading it; 0 when there is none.
+uint64_t SizeOf(const std::string& Path) {
+    WIN32_FILE_ATTRIBUTE_DATA A;
+    if (!GetFileAttributesExA(Path.c_str(), GetFileExInfoStandard, &A)) return 0;
+    return uint64_t(A.nFileSizeHigh) << 32 | A.nFileSizeLow;
+}
+
 class Setup : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -356,9 +363,11 @@ TEST_F(Setup, CancelOnEachPageBeforeTheCopy) {
 // 3. Cancel while the files are copied: the copy stops at once (one file is
 // large enough to be caught while it is extracted); the failed-install page
 // follows and nothing shows as installed. What was copied before stays at
-// the destination with its uninstall-log entries, and so does the part of
-// the large file written so far.
+// the destination with its uninstall-log entries; of the large file, when
+// it was being written, nothing is left, under its name or another.
 TEST_F(Setup, CancelDuringTheCopy) {
+    const std::string Large = Dest + "\\" + kFiles[0].Installed;
+    const size_t LargeSize = SizeOf(Source(kFiles[0]));   // asked now: the click must not wait for it
     BoxWatcher Boxes;
     HWND W = StartToLicence(Boxes);
     if (NotYet(Boxes)) GTEST_SKIP() << "the program has no install run yet (\"" << kNotYet << "\")";
@@ -373,8 +382,6 @@ TEST_F(Setup, CancelDuringTheCopy) {
     ASSERT_NE(Cancel, nullptr);
     // Cancel as soon as the copy form shows: the copy of these files takes
     // a fraction of a second, so the click is not timed to one file.
-    const std::string Large = Dest + "\\" + kFiles[0].Installed;
-    const size_t LargeSize = Bytes(Source(kFiles[0])).size();
     Click(Cancel);
     const DWORD Pressed = GetTickCount();
     std::cout << "Cancel pressed at " << FilesUnder(Dest).size() << " files\n";
@@ -389,18 +396,21 @@ TEST_F(Setup, CancelDuringTheCopy) {
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
 
     // the copy stopped: the files copied before the Cancel are whole and
-    // logged, the large one may be there in part, the uninstall program
-    // (the last file) was not reached
+    // logged, no file is there in part or under another name, the
+    // uninstall program (the last file) was not reached
     int Whole = 0;
+    std::set<std::string> Names;
+    for (const ProductFile& F : kFiles) Names.insert(UpperCase(F.Installed));
+    for (const std::string& P : FilesUnder(Dest)) EXPECT_TRUE(Names.count(UpperCase(P))) << "left: " << P;
     for (const ProductFile& F : kFiles) {
         const std::string P = Dest + "\\" + F.Installed;
         if (!FileExists(P)) continue;
-        if (&F == &kFiles[0] && Bytes(P).size() < LargeSize) continue;
+        EXPECT_TRUE(&F != &kFiles[0] || SizeOf(P) == LargeSize) << "the large file is there in part";
         EXPECT_TRUE(Bytes(P) == Bytes(Source(F))) << P;
         ++Whole;
     }
     std::cout << "left at the destination: " << Whole << " whole files"
-              << (FileExists(Large) && Bytes(Large).size() < LargeSize ? " and the large one in part" : "") << "\n";
+              << (FileExists(Large) ? "" : ", nothing of the large one") << "\n";
     EXPECT_FALSE(FileExists(Dest + "\\Uninstall\\uninstall.exe"));
     ExpectNotPresented();
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kArpKey + "\\Files", "Entries").value_or("0"), std::to_string(Whole));
@@ -545,6 +555,7 @@ TEST_F(Setup, DestinationThatCannotBeWritten) {
     EXPECT_EQ(Page(kGood, 0), nullptr);
     ExpectNotPresented();
     EXPECT_EQ(RecordKeys().size(), 1u) << "the record is removed after a failure";
+    EXPECT_TRUE(TempFolderGone()) << "the loader's temporary folder stays after the failure";
     RemoveTree(Target);
 }
 
@@ -610,3 +621,142 @@ TEST_F(Setup, SecondRunOverAnInstalledProduct) {
 }
 
 }  // namespace
+
+namespace {
+
+// The archive entry whose stored name ends in Name, as [first, last] data
+// byte of files.1; {0, 0} when there is none.
+std::pair<int32_t, int32_t> EntryData(const std::string& Archive, const std::string& Name) {
+    auto At = [&](size_t P) {
+        int32_t V = 0;
+        if (P + 4 <= Archive.size()) memcpy(&V, Archive.data() + P, 4);
+        return V;
+    };
+    const int32_t Count = At(0);
+    size_t Pos = 5;
+    for (int32_t I = 0; I < Count && Pos + 176 <= Archive.size(); ++I) {
+        const std::string Stored(Archive.data() + Pos + 25, std::min<size_t>(uint8_t(Archive[Pos + 24]), 100));
+        if (Stored.size() >= Name.size() && UpperCase(Stored.substr(Stored.size() - Name.size())) == UpperCase(Name))
+            return {At(Pos + 136), At(Pos + 20)};
+        Pos = size_t(At(Pos + 128));
+    }
+    return {0, 0};
+}
+
+}  // namespace
+
+// 8. An update over the installed product that is cancelled while the files
+// are copied, then one from a set whose files.1 holds a damaged entry: each
+// installed file is either as it was or the new one whole, nothing else is
+// left at the destination, the damaged run names the file and keeps its
+// record, the loader's temporary copy goes both times, and the next install
+// completes.
+TEST_F(Setup, CancelledAndFailedUpdatesKeepTheInstalledProduct) {
+    ASSERT_NO_FATAL_FAILURE(InstallAll(Dest, MenuFolder));
+    if (IsSkipped()) return;
+    EndAll();
+    const std::string Old = "an older build of this file\r\n";
+    for (const ProductFile& F : kFiles) ASSERT_TRUE(WriteBytes(Dest + "\\" + F.Installed, Old));
+    std::set<std::string> Installed;
+    for (const ProductFile& F : kFiles) Installed.insert(UpperCase(F.Installed));
+    // every file old or new and whole, and no other file
+    auto ExpectOldOrNew = [&](const char* When) {
+        SCOPED_TRACE(When);
+        std::set<std::string> Seen;
+        for (const std::string& P : FilesUnder(Dest)) Seen.insert(UpperCase(P));
+        EXPECT_EQ(Seen, Installed);
+        int New = 0;
+        for (const ProductFile& F : kFiles) {
+            const std::string Got = Bytes(Dest + "\\" + F.Installed);
+            if (Got == Old) continue;
+            EXPECT_TRUE(Got == Bytes(Source(F))) << F.Installed << " is neither the old file nor the new one";
+            ++New;
+        }
+        std::cout << When << ": " << New << " of " << std::size(kFiles) << " files replaced\n";
+    };
+
+    // the update cancelled while it copies
+    {
+        TempBefore = FoldersOf(TempFolder());
+        BoxWatcher Boxes;
+        HWND W = StartToLicence(Boxes);
+        ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
+        ASSERT_NO_FATAL_FAILURE(WalkWizard(W, Dest, MenuFolder));
+        HWND Copy = Page(kCopying, 30000);
+        ASSERT_NE(Copy, nullptr) << "no copy form";
+        HWND Cancel = ButtonOf(Copy, "Cancel");
+        ASSERT_NE(Cancel, nullptr);
+        // Cancel while the large file is being written: a file that is not
+        // the project's stands at the destination, or the large file is
+        // there in part
+        const std::string Large = Dest + "\\" + kFiles[0].Installed;
+        const uint64_t LargeSize = SizeOf(Source(kFiles[0]));
+        const bool Writing = WaitUntil([&] {
+            for (const std::string& P : FilesUnder(Dest))
+                if (!Installed.count(UpperCase(P))) return true;
+            const uint64_t N = SizeOf(Large);
+            return N != Old.size() && N < LargeSize;
+        }, 30000);
+        Click(Cancel);
+        std::cout << "Cancel pressed " << (Writing ? "while the large file is written" : "(the large file was not seen)")
+                  << ", " << SizeOf(Large) << " bytes of it in place\n";
+        HWND Bad = Page(kBad, 30000);
+        if (!Bad && Page(kGood, 0))
+            GTEST_SKIP() << "the copy ended before the program took the Cancel: the case cannot be made here";
+        ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts());
+        ASSERT_TRUE(PressButton(Bad, "Finish"));
+        EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
+        ExpectOldOrNew("after the Cancel");
+        EXPECT_TRUE(Bytes(Dest + "\\" + kFiles[0].Installed) == Old) << "the large file was not being copied";
+        EXPECT_EQ(RecordKeys(), std::vector<std::string>{});
+        EXPECT_TRUE(TempFolderGone()) << "the loader's temporary folder stays after the Cancel";
+        EndAll();
+    }
+
+    // a set of disks (the loader, setup.1, files.1) whose files.1 holds an
+    // entry with a wrong check value: the whole file is inflated before the
+    // damage shows
+    {
+        const std::string Set = "C:\\E2E Apps\\damaged set";
+        RemoveTree(Set);
+        ASSERT_TRUE(CreateDirectoryA(Set.c_str(), nullptr));
+        ASSERT_TRUE(CopyFileA((Tree + "\\kit\\HarnwellLoadProgram.exe").c_str(), (Set + "\\setup.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((Dist + "\\setup.1").c_str(), (Set + "\\setup.1").c_str(), FALSE));
+        std::string Files = Bytes(Dist + "\\files.1");
+        const auto [First, Last] = EntryData(Files, "\\Readme.wri");
+        ASSERT_GT(Last, First) << "files.1 holds no Readme.wri";
+        Files[size_t(Last)] ^= 0x5A;
+        ASSERT_TRUE(WriteBytes(Set + "\\files.1", Files));
+        for (const ProductFile& F : kFiles) ASSERT_TRUE(WriteBytes(Dest + "\\" + F.Installed, Old));
+        TempBefore = FoldersOf(TempFolder());
+        BoxWatcher Boxes;
+        ASSERT_TRUE(StartSetup(Set));
+        ASSERT_TRUE(FindInstall()) << "the loader started no install program; boxes: " << Join(Boxes.Texts());
+        Boxes.SetPid(InstallPid);
+        HWND W = Page(kLicence, 30000);
+        ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
+        ASSERT_NO_FATAL_FAILURE(WalkWizard(W, Dest, MenuFolder));
+        HWND Bad = Page(kBad, 120000);
+        ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts());
+        ASSERT_TRUE(PressButton(Bad, "Finish"));
+        ASSERT_TRUE(Boxes.WaitFor(1, 20000)) << "no message box with the reason";
+        const std::string Why = Boxes.Texts()[0];
+        std::cout << "the reason shown: " << Why << "\n";
+        EXPECT_NE(Why.find("Readme.wri cannot be decompressed"), std::string::npos) << Why;
+        EXPECT_NE(Why.find(Set + "\\files.1 is damaged. The setup's files are damaged"), std::string::npos) << Why;
+        EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+        ExpectOldOrNew("after the damaged entry");
+        EXPECT_TRUE(Bytes(Dest + "\\Readme.wri") == Old) << "Readme.wri was changed";
+        EXPECT_EQ(RecordKeys().size(), 1u) << "the record is removed after a failure";
+        EXPECT_TRUE(TempFolderGone()) << "the loader's temporary folder stays after the failure";
+        EndAll();
+        RemoveTree(Set);
+    }
+
+    // the next install completes
+    TempBefore = FoldersOf(TempFolder());
+    ASSERT_NO_FATAL_FAILURE(InstallAll(Dest, MenuFolder));
+    ExpectInstalled(Dest);
+    EXPECT_TRUE(TempFolderGone());
+}

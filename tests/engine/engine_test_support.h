@@ -160,9 +160,10 @@ struct InstallOnForm : ::testing::Test {
         Form = New<TForm>(Application);
         Form->SetName("EngineTestForm");
     }
-    void Load(const String& Settings = "", const String& Extra = "") {
-        ReadRootComponent(Form, "object EngineTestForm: TForm\n" + SpecifierObjects() + "  object Install1: TInstall\n" +
-                                    Settings + "  end\n" + Extra + "end\n");
+    // Class: the install's class, TInstall or a test's descendant of it.
+    void Load(const String& Settings = "", const String& Extra = "", const String& Class = "TInstall") {
+        ReadRootComponent(Form, "object EngineTestForm: TForm\n" + SpecifierObjects() + "  object Install1: " + Class +
+                                    "\n" + Settings + "  end\n" + Extra + "end\n");
     }
     TInstall* Install() { return dynamic_cast<TInstall*>(Form->FindComponent("Install1")); }
     TForm* Form = nullptr;

@@ -152,13 +152,14 @@ struct RunTest : InstallOnForm {
     }
     // The probe program as the product's one file, installed into
     // Base\Dest and started after the install; files.1 is built in Base.
-    void LoadProject(const String& Settings, bool Build = true) {
+    void LoadProject(const String& Settings, bool Build = true, const String& Class = "TInstall") {
         const String ProbeDir = RemoveBackslash(ExtractFilePath(Probe()));
         Load("    Information.ProductName = '" + SProduct + "'\n" + Settings,
              "  object Product: TInstallFile\n    Container = Install1\n    FileName = '" + ExtractFileName(Probe()) +
                  "'\n    DestName = 'product.exe'\n    DestDir = '" + Base + "\\Dest'\n"
                  "    ArchiveFileType = psContainerArchiveFile\n    IncludeFromDir = '" + ProbeDir +
-                 "'\n    RunAfterInstall = True\n    RunParameters = 'after install'\n    UniqueID = 5\n  end\n");
+                 "'\n    RunAfterInstall = True\n    RunParameters = 'after install'\n    UniqueID = 5\n  end\n",
+             Class);
         Listener = New<TRunListener>(Form);
         Listener->SetName("Listener");
         Listener->SetContainer(Install());
@@ -672,6 +673,96 @@ TEST_F(RunTest, CancelRemovesTheLoadersCopyWhenAskedTo) {
                                      "\r\nRMDIR /S /Q " + TCopyInstall::CopyDir + "\r\nERASE " +
                                      ChangeFileExt(Batch, ".PIF") + "\r\nERASE " + Batch + "\r\n";
         EXPECT_EQ(Bytes(Batch), Expected);
+        // it would erase this test program: it is not started here
+        I->FCleanupBatchPending = false;
+        DeleteFileA(Batch.c_str());
+        RemoveTree(TCopyInstall::CopyDir);
+        DropQuit();
+    }
+}
+
+// A run that fails (a page's error, a damaged entry of the archive) shows
+// its reason and removes the loader's copy as a cancelled one does, but
+// keeps its record.
+TEST_F(RunTest, AFailedRunRemovesTheLoadersCopyAndKeepsTheRecord) {
+    enum TEnd { ePageError, eDamagedEntry };
+    const struct {
+        const char* Name;
+        TEnd End;
+        bool SubFolder, FolderGoes;
+    } Rows[] = {
+        {"a page's error", ePageError, false, true},
+        {"a page's error, a folder in the copy's", ePageError, true, false},
+        {"a damaged entry", eDamagedEntry, false, true},
+    };
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(R.Name);
+        Renew();
+        RemoveOwnRecords();
+        RemoveTree(Base + "\\Dest");
+        TCopyInstall::CopyDir = Base + "\\Copy";
+        CreateDirectoryA(TCopyInstall::CopyDir.c_str(), nullptr);
+        Write(TCopyInstall::CopyDir + "\\License.rtf", "{\\rtf1 licence}");
+        Write(TCopyInstall::CopyDir + "\\setup.1", "archive");
+        if (R.SubFolder) CreateDirectoryA((TCopyInstall::CopyDir + "\\Sub").c_str(), nullptr);
+        CommandLine = "setup.exe " + Source() + " -c";
+        std::vector<String> WantBoxes;
+        if (R.End == eDamagedEntry) {
+            // the stream's check value is wrong: the whole file is inflated
+            // before the damage shows
+            LoadProject("", true, "TCopyInstall");
+            std::string Arc = Bytes(Base + "\\files.1");
+            int32_t DataEnd = 0;
+            std::memcpy(&DataEnd, Arc.data() + 5 + 20, 4);
+            Arc[size_t(DataEnd)] ^= 0x5A;
+            Write(Base + "\\files.1", Arc);
+            const std::string Entry(Arc.data() + 5 + 25, size_t(uint8_t(Arc[5 + 24])));
+            WantBoxes = {"The file " + Entry + " cannot be decompressed, because its data in the compressed file " +
+                         Base + "\\files.1 is damaged. The setup's files are damaged; please copy or download the "
+                         "setup again."};
+        } else {
+            ReadRootComponent(Form, "object EngineTestForm: TForm\n" + SpecifierObjects() +
+                                        "  object Install1: TCopyInstall\n  end\nend\n");
+            Listener = New<TRunListener>(Form);
+            Listener->SetContainer(Install());
+        }
+        if (R.End == ePageError) WantBoxes = {"the page could not be shown"};
+        TInstall* I = Install();
+        ASSERT_NE(I, nullptr);
+        Listener->React = [&](int Code) {
+            if (Code != scBeforeInstall) return;
+            if (R.End == ePageError) {
+                try {
+                    throw Exception("the page could not be shown");
+                } catch (...) {
+                    Application->HandleException(Listener);
+                }
+            }
+        };
+        std::vector<String> Boxes;
+        {
+            BoxAnswerer Answerer;
+            Run();
+            Boxes = Answerer.Texts();
+        }
+        EXPECT_EQ(Listener->Ends(), (std::vector<int>{scBadInstall, scAfterBadInstall}));
+        EXPECT_EQ(Boxes, WantBoxes);
+        EXPECT_EQ(OwnRecords().size(), 1u) << "the record goes after a failure";
+        EXPECT_FALSE(FileExists(TCopyInstall::CopyDir + "\\License.rtf"));
+        EXPECT_FALSE(FileExists(TCopyInstall::CopyDir + "\\setup.1"));
+        EXPECT_EQ(GetFileAttributesA(TCopyInstall::CopyDir.c_str()) == INVALID_FILE_ATTRIBUTES, R.FolderGoes);
+        if (R.End == eDamagedEntry) {
+            // nothing of the damaged file, under its name or another
+            WIN32_FIND_DATAA F;
+            HANDLE H = FindFirstFileA((Base + "\\Dest\\*").c_str(), &F);
+            for (bool More = H != INVALID_HANDLE_VALUE; More; More = FindNextFileA(H, &F))
+                EXPECT_TRUE(F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) << "left: " << F.cFileName;
+            if (H != INVALID_HANDLE_VALUE) FindClose(H);
+        }
+        // the batch file that removes the rest when the program has ended
+        ASSERT_TRUE(I->FCleanupBatchPending);
+        const String Batch = I->FCleanupBatchFile;
+        EXPECT_TRUE(FileExists(Batch)) << Batch;
         // it would erase this test program: it is not started here
         I->FCleanupBatchPending = false;
         DeleteFileA(Batch.c_str());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <atomic>
 #include <thread>
 
@@ -182,6 +183,72 @@ TEST_F(FileInstallTest, TheInstallsArchiveGoesThroughTheSharedComponent) {
     EXPECT_EQ(F->GetState(), ifsNone);
     EXPECT_EQ(Dir->GetState(), ifsNone);
     EXPECT_FALSE(F->FDone && FileExists(Dst("big.bin")) && ReadText(Dst("big.bin")).size() == 300000u);
+}
+
+// An update over an installed file that is cancelled in the middle of the
+// file, or fails on its damaged entry (the whole file written, its check
+// value wrong), leaves the installed file as it was, bytes and date, and no
+// file of its own beside it; a file done before stays replaced; the next
+// install puts the new file in place.
+TEST_F(FileInstallTest, ACancelledOrFailedUpdateLeavesTheInstalledFileAsItWas) {
+    std::string Random(200000, '\0');
+    uint32_t X = 12345;
+    for (char& C : Random) C = char((X = X * 1103515245u + 12345u) >> 24);
+    TInstallFile* Big = ArchivedFile("Big", "big.bin", Random);   // stands second among the helpers
+    ArchivedFile("Done", "done.txt", "done, new");
+    Install->SetArchiveFileType(nullptr);
+    Install->SetArchiveFile(Work + "\\files.1");
+    SharedCompressor->SetCompressedFile("");   // what an earlier test left of an archive of this name
+    const String Archive = Work + "\\files.1";
+    const std::string Good = ReadText(Archive);
+    std::string Damaged = Good;
+    int32_t Start = 0, End = 0;
+    std::memcpy(&Start, Good.data() + 5 + 136, 4);
+    std::memcpy(&End, Good.data() + 5 + 20, 4);
+    ASSERT_GT(End - Start, 100000);
+    Damaged[size_t(Start + End) / 2] ^= 0x5A;   // inside a stored block: only the check value tells
+
+    const std::string DamagedMessage = "The file " + Src("big.bin") +
+                                       " cannot be decompressed, because its data in the compressed file " + Archive +
+                                       " is damaged. The setup's files are damaged; please copy or download the "
+                                       "setup again.";
+    for (bool Cancel : {true, false}) {
+        SCOPED_TRACE(Cancel ? "cancelled" : "damaged entry");
+        SharedCompressor->SetAbort(false);
+        WriteText(Dst("big.bin"), "the installed version");
+        FileSetDate(Dst("big.bin"), FixtureAge(3));
+        WriteText(Dst("done.txt"), "done, old");
+        WriteText(Archive, Cancel ? Good : Damaged);
+        int Reports = 0;
+        Big->OnStatus = [&](TCustomInstallFile*, int, int) {
+            if (++Reports == 3 && Cancel) SharedCompressor->SetAbort(true);
+        };
+        if (Cancel)
+            EXPECT_THROW(Dir->InstallObjects(), EAIUserAbort);
+        else
+            EXPECT_EQ(MessageOf<EHnwlCompress>([&] { Dir->InstallObjects(); }), DamagedMessage);
+        EXPECT_GE(Reports, 3) << "stopped before the file was being written";
+        EXPECT_EQ(ReadText(Dst("big.bin")), "the installed version");
+        EXPECT_EQ(FileAge(Dst("big.bin")), FixtureAge(3));
+        EXPECT_EQ(ReadText(Dst("done.txt")), "done, new");
+        std::vector<std::string> Left;
+        TSearchRec Found;
+        for (int R = FindFirst(Work + "\\dest\\*", faAnyFile, Found); R == 0; R = FindNext(Found))
+            if (!(Found.Attr & faDirectory)) Left.push_back(Found.Name);
+        FindClose(Found);
+        std::sort(Left.begin(), Left.end());
+        EXPECT_EQ(Left, (std::vector<std::string>{"big.bin", "done.txt"}));
+        EXPECT_FALSE(Big->FReplacePending);
+        EXPECT_EQ(Big->GetState(), ifsNone);
+
+        // the next install completes
+        SharedCompressor->SetAbort(false);
+        Big->OnStatus = nullptr;
+        WriteText(Archive, Good);
+        Dir->InstallObjects();
+        EXPECT_EQ(ReadText(Dst("big.bin")), Random);
+        EXPECT_EQ(FileAge(Dst("big.bin")), FixtureAge());
+    }
 }
 
 // ---------------------------------------------------------------------------
