@@ -177,6 +177,9 @@ TEST_F(Program, AStoredProjectWithoutAComponentTheFormUsesIsRefusedByName) {
     const char* const kMissing =
         "The project's stored form has no component IFShFolder_Exe of class TInstallFile, which the main form uses "
         "when it is created";
+#ifndef SET_FORM_EXE
+    GTEST_SKIP() << "the fixture that swaps a program's stored form is not built here";
+#else
     for (const char* Args : {"-b", ""}) {
         SCOPED_TRACE(Args);
         auto Prepare = [&] {
@@ -229,6 +232,7 @@ TEST_F(Program, AStoredProjectWithoutAComponentTheFormUsesIsRefusedByName) {
         TearDown();
         Proc = PROCESS_INFORMATION{};
     }
+#endif
 }
 
 }  // namespace
