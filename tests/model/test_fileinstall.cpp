@@ -583,43 +583,57 @@ TEST_F(FileInstallTest, ARefusedReplacementIsLeftToABatchFileAtTheNextLogon) {
     EXPECT_EQ(Install->Unfinished, std::vector<std::string>({Bat + "|1", "F|0"}));
 }
 
-// The same for a file whose name holds blanks, in a folder whose path holds
-// blanks, beside files named like the pieces: the batch file, run by the
-// command processor, puts the new file in place under its own name and
-// touches nothing else.
-TEST_F(FileInstallTest, ARefusedReplacementOfANameWithBlanksIsDoneByItsBatchFile) {
-    ASSERT_TRUE(NTFamilyOSes.Contains(GetOSVersion()));
+// The same, run by the command processor: the new file goes in place under
+// its own name (the erased file's short name would give a file of that
+// name), in a folder whose path holds blanks, beside files named like the
+// pieces of the paths, which stay as they are. Name is the file's name,
+// Pieces the files named like the pieces.
+void ExpectReplacedByTheBatchFile(TLogDir* Dir, const String& Work, const String& WorkName,
+                                  TInstallFile* F, const String& Name, const std::vector<String>& Pieces) {
     const String Folder = Work + "\\dest\\My Docs";
-    ForceDirectories(Folder);
-    TInstallFile* F = ArchivedFile("F", "read me.wri", "new version");
     F->SetDestDir(Folder);
-    const String Dest = Folder + "\\read me.wri";
+    const String Dest = Folder + "\\" + Name, TempName = ChangeFileExt(Name, ".1");
     WriteText(Dest, "old version");
-    for (const String& Decoy : {Work + "\\dest\\My", Folder + "\\read", Folder + "\\me.wri", Folder + "\\me.1"})
-        WriteText(Decoy, "decoy");
-    const TRefusedReplacement R = ReplaceRefused(Dir, Work, Dest, WorkName());
+    std::vector<String> Decoys = {Work + "\\dest\\My"};
+    for (const String& P : Pieces) Decoys.push_back(Folder + "\\" + P);
+    for (const String& D : Decoys) WriteText(D, "decoy");
+    const TRefusedReplacement R = ReplaceRefused(Dir, Work, Dest, WorkName);
     if (!R.Refused) GTEST_SKIP() << "the pending renames cannot be refused on this system";
     ASSERT_NE(R.Bat, "none");
-    EXPECT_EQ(F->GetDestName(), "read me.1");
-    ASSERT_EQ(ReadText(Folder + "\\read me.1"), "new version");
+    EXPECT_EQ(F->GetDestName(), TempName);
+    ASSERT_EQ(ReadText(Folder + "\\" + TempName), "new version");
     const String ShortFolder = ShortPathOf(Folder);
     ASSERT_EQ(ShortFolder.find(' '), String::npos) << ShortFolder;
-    EXPECT_EQ(ReadText(R.Bat), "erase " + ShortPathOf(Dest) + "\r\nmove \"" + ShortFolder + "\\read me.1\" \"" +
-                                   ShortFolder + "\\read me.wri\"\r\n");
+    auto Argument = [](const String& P) { return P.find(' ') == String::npos ? P : "\"" + P + "\""; };
+    EXPECT_EQ(ReadText(R.Bat), "erase " + ShortPathOf(Dest) + "\r\nmove " + Argument(ShortFolder + "\\" + TempName) +
+                                   " " + Argument(ShortFolder + "\\" + Name) + "\r\n");
     EXPECT_EQ(RunBatch(R.Bat), 0);
     DeleteFileA(R.Bat.c_str());
     EXPECT_EQ(ReadText(Dest), "new version");
-    EXPECT_FALSE(FileExists(Folder + "\\read me.1"));
-    for (const String& Decoy : {Work + "\\dest\\My", Folder + "\\read", Folder + "\\me.wri", Folder + "\\me.1"})
-        EXPECT_EQ(ReadText(Decoy), "decoy") << Decoy;
+    EXPECT_FALSE(FileExists(Folder + "\\" + TempName));
+    for (const String& D : Decoys) EXPECT_EQ(ReadText(D), "decoy") << D;
     // nothing beside them, such as a file under the erased file's short name
     WIN32_FIND_DATAA Found;
-    int Count = 0;
+    std::vector<String> Names;
     HANDLE H = FindFirstFileA((Folder + "\\*").c_str(), &Found);
     for (bool More = H != INVALID_HANDLE_VALUE; More; More = FindNextFileA(H, &Found))
-        Count += !(Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (!(Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) Names.push_back(Found.cFileName);
     if (H != INVALID_HANDLE_VALUE) FindClose(H);
-    EXPECT_EQ(Count, 4);
+    EXPECT_EQ(Names.size(), Pieces.size() + 1) << Names.size();
+}
+
+TEST_F(FileInstallTest, ARefusedReplacementOfANameWithBlanksIsDoneByItsBatchFile) {
+    ASSERT_TRUE(NTFamilyOSes.Contains(GetOSVersion()));
+    ForceDirectories(Work + "\\dest\\My Docs");
+    TInstallFile* F = ArchivedFile("F", "read me.wri", "new version");
+    ExpectReplacedByTheBatchFile(Dir, Work, WorkName(), F, "read me.wri", {"read", "me.wri", "me.1"});
+}
+
+TEST_F(FileInstallTest, ARefusedReplacementOfALongNameIsDoneByItsBatchFile) {
+    ASSERT_TRUE(NTFamilyOSes.Contains(GetOSVersion()));
+    ForceDirectories(Work + "\\dest\\My Docs");
+    TInstallFile* F = ArchivedFile("F", "readmefirst.wri", "new version");
+    ExpectReplacedByTheBatchFile(Dir, Work, WorkName(), F, "readmefirst.wri", {});
 }
 
 // A file whose name, and so its archive entry's name and its destination
