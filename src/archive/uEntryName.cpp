@@ -38,7 +38,11 @@ bool EntryFileName(const char* Name, size_t Length, char* FileName) {
     static const char* const Devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
     for (const char* D : Devices)
         if (SameAscii(N, Base, D)) return false;
-    if (Base == 4 && N[3] >= '1' && N[3] <= '9' && (SameAscii(N, 3, "COM") || SameAscii(N, 3, "LPT"))) return false;
+    // The ports take the digits 1 to 9, and also the superscript digits one
+    // to three of the ANSI code page (0xB9, 0xB2, 0xB3).
+    const unsigned char Port = Base == 4 ? static_cast<unsigned char>(N[3]) : 0;
+    const bool PortDigit = (Port >= '1' && Port <= '9') || Port == 0xB9 || Port == 0xB2 || Port == 0xB3;
+    if (PortDigit && (SameAscii(N, 3, "COM") || SameAscii(N, 3, "LPT"))) return false;
     std::memcpy(FileName, N, Size);
     FileName[Size] = 0;
     return true;

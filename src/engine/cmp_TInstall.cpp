@@ -76,6 +76,9 @@ void ParseInstallArguments(const std::vector<String>& Arguments, TInstallSwitche
             continue;   // "*TODISK" and the like
         }
         const int Index = static_cast<int>(Found - InstallSwitchLetters);
+        // After "*" a switch without a value stands alone: "*FOO" is a word
+        // like "*TODISK", not the floppy switch.
+        if (Arg[0] == '*' && Arg.size() > 2 && Index != swSelfExtract && Index != swSourceDir) continue;
         Switches.Include(static_cast<TInstallSwitch>(Index));
         Values[Index] = Arg.substr(2);
     }

@@ -53,8 +53,10 @@ std::vector<String> SplitCommandLine(const String& CommandLine);
 // Fills Switches and Values from the arguments. An argument shorter than two
 // characters, one that begins with neither "-" nor "*", or one with another
 // letter after "-" raises IException "Invalid parameter <...>. Valid command
-// line parameters are: ..."; another letter after "*" is ignored. A later
-// argument of the same letter replaces the earlier value.
+// line parameters are: ..."; another letter after "*" is ignored, and so is
+// a word after "*" (such as "*TODISK" or "*FOO") that begins with the letter
+// of a switch without a value: after "*" only e and s take the rest of the
+// argument. A later argument of the same letter replaces the earlier value.
 void ParseInstallArguments(const std::vector<String>& Arguments, TInstallSwitches& Switches,
                            TParameterContentArray& Values);
 

@@ -40,6 +40,10 @@ TSelfExtractInfo EmptyRecord(const char* Signature) {
     return Info;
 }
 
+// The longest path that the ANSI file functions take (MAX_PATH without its
+// terminating zero).
+const size_t MaxBuildDirLength = 259;
+
 void ShowBare(const Exception& E) {
     if (Application) Application->MessageBox(E.Message, Application->GetTitle(), MB_OK | MB_ICONERROR);
 }
@@ -306,7 +310,15 @@ void TCustomInstall::BuildFromBuildInf() {
         Lines->LoadFromFile(Inf);
         if (Lines->GetCount() == 0)
             throw IEInstall("Must be 1 line in BUILD.INF. This line should specify the build directory");
-        Build(Exe, Lines->Get(0), true);
+        // A line longer than any path would come back, whole, in the message
+        // of the first file that cannot be made in it.
+        const String Dir = Lines->Get(0);
+        if (Dir.size() > MaxBuildDirLength)
+            throw IEInstall(
+                "The first line of BUILD.INF is %d characters long. It should specify the build directory, and a "
+                "path has at most %d characters",
+                {static_cast<int32_t>(Dir.size()), static_cast<int32_t>(MaxBuildDirLength)});
+        Build(Exe, Dir, true);
     } catch (Exception& E) {
         ShowBare(E);
         ExitCode = 1;   // the build failed: the program says so with its status too

@@ -37,6 +37,9 @@ void TCustomInstall::TransferToFloppies(const String& Drive) {
             std::vector<char> Buffer(8192);
 
             const String SetupExe = AddBackslash(Drive) + "setup.exe";
+            // A drive that is not there, or holds no disk, is not a full one.
+            if (!DirectoryExists(AddBackslash(Drive)))
+                throw IEInstall("Cannot create setup.exe on the A drive. The A drive is missing or holds no disk");
             {
                 int64_t Copied = 0;
                 try {

@@ -302,6 +302,12 @@ void TCustomInstall::RegisterRunOnce() {
 void TCustomInstall::FinishAfterReboot() {
     FRunning = true;
     InstallRegKey = FindInstallEntry(false);
+    // Without the record there is no work of this setup to complete; the
+    // unfinished-business list would only report that it cannot be read.
+    if (InstallRegKey.empty())
+        throw IEInstall(
+            "Cannot complete the installation after the restart: no record of this setup program was found in the "
+            "registry");
     if (GlobalTranslator) GlobalTranslator->SetTranslateIntoLanguage(LoadLanguage());
     LoadDestination();
     TObjectPtr<TStringList> List(New<TStringList>());
@@ -357,14 +363,17 @@ void TCustomInstall::CleanupLoadingCopy() {
     const String Reserved = CreateTempFileName(true);
     FCleanupBatchFile = ChangeFileExt(Reserved, ".bat");
     try {
+        // Each path in its short form: the command processor splits its
+        // arguments at blanks, and "RMDIR /S /Q C:\My Temp\x" would remove
+        // "C:\My" with everything under it.
         TObjectPtr<TStringList> Lines(New<TStringList>());
-        Lines->Add("ERASE " + ExeName());
-        Lines->Add("DELTREE /Y " + RemoveBackslash(Dir));
+        Lines->Add("ERASE " + BatchPathOf(ExeName()));
+        Lines->Add("DELTREE /Y " + BatchPathOf(RemoveBackslash(Dir)));
         // The command interpreter of the NT family has no DELTREE: there
         // the folder goes with RMDIR (which the older one refuses instead).
-        Lines->Add("RMDIR /S /Q " + RemoveBackslash(Dir));
-        Lines->Add("ERASE " + ChangeFileExt(FCleanupBatchFile, ".PIF"));
-        Lines->Add("ERASE " + FCleanupBatchFile);
+        Lines->Add("RMDIR /S /Q " + BatchPathOf(RemoveBackslash(Dir)));
+        Lines->Add("ERASE " + BatchPathOf(ChangeFileExt(FCleanupBatchFile, ".PIF")));
+        Lines->Add("ERASE " + BatchPathOf(FCleanupBatchFile));
         Lines->SaveToFile(FCleanupBatchFile);
     } catch (...) {
         DeleteFile(Reserved);

@@ -1,6 +1,7 @@
 #include "routines_API.h"
 #include <windows.h>
 #include "exceptions_Harnwell.h"
+#include "routines_Strings.h"
 
 // Built at start-up (constant initialisation), before any install code runs.
 const OSSet NTFamilyOSes{oswinNT, oswin2K, oswinXP};
@@ -34,6 +35,16 @@ String ShortPathOf(const String& Path) {
     const DWORD Len = GetShortPathNameA(Path.c_str(), Buffer, sizeof(Buffer));
     if (Len == 0 || Len >= sizeof(Buffer)) return String();
     return String(Buffer, Len);
+}
+
+String BatchPathOf(const String& Path, bool NewName) {
+    String Short = NewName ? String() : ShortPathOf(Path);
+    if (Short.empty()) {
+        const auto Slash = Path.find_last_of('\\');
+        const String Folder = Slash == String::npos ? String() : ShortPathOf(Path.substr(0, Slash + 1));
+        if (!Folder.empty()) Short = AddBackslash(Folder) + Path.substr(Slash + 1);
+    }
+    return Short.empty() ? BatchArgument(Path, true) : BatchArgument(Short, false);
 }
 
 String CreateTempFileName(bool Keep) {

@@ -21,6 +21,14 @@ TOSVerType GetOSVersion();
 // Windows gives none.
 String ShortPathOf(const String& Path);
 
+// Path for a line of a batch file (BatchArgument): its short form, in which
+// no blank splits the argument, so that no piece of it names another file
+// or folder; for a file that does not exist yet, or with NewName for a file
+// that the command makes under its own name (the target of a move), the
+// short form of its folder followed by its own name; the path itself in
+// double quotes where Windows gives no short form.
+String BatchPathOf(const String& Path, bool NewName = false);
+
 // A new unique file name ("bat" prefix) in the Windows temporary folder.
 // Keep: leave the empty file that reserves the name; else delete it at once.
 String CreateTempFileName(bool Keep);

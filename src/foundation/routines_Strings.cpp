@@ -53,3 +53,14 @@ String MakeValidFileName(const String& Text) {
     }
     return Result;
 }
+
+String BatchArgument(const String& Path, bool Quote) {
+    String Text;
+    Text.reserve(Path.size() + 2);
+    for (char C : Path) {
+        if (C == '%') Text += '%';
+        Text += C;
+    }
+    if (!Quote && Path.find_first_of(" \t,;=&|<>^()") == String::npos) return Text;
+    return "\"" + Text + "\"";
+}

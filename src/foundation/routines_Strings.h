@@ -26,3 +26,10 @@ String TextAfterColon(const String& Text);
 // Text made usable as a file name: "/" becomes "-"; the characters
 // " * : ; < > ? \ | are dropped; everything else is kept.
 String MakeValidFileName(const String& Text);
+
+// Path as one argument of a line of a batch file: every "%" doubled, so that
+// the command processor reads no variable in it, and the whole in double
+// quotes when Quote is set or when it holds a character at which the command
+// processor would end the argument or the command (blank, tab, ",", ";",
+// "=", "&", "|", "<", ">", "^", "(", ")").
+String BatchArgument(const String& Path, bool Quote);

@@ -169,8 +169,11 @@ void TCustomInstallFile::PrepareReplace() {
     // The platform refused: a batch file does the replacement at the next logon.
     const String Bat = ChangeFileExt(CreateTempFileName(false), ".bat");
     TObjectPtr<TStringList> Lines(New<TStringList>());
-    Lines->Add("erase " + ShortDest);
-    Lines->Add("move " + ShortTemp + " " + ShortDest);
+    // The new file does not exist yet, so it has no short name; the move
+    // names the target by its own name, which the erased file's short name
+    // would not give back. A name with a blank goes in quotes.
+    Lines->Add("erase " + BatchPathOf(Dest));
+    Lines->Add("move " + BatchPathOf(Temp) + " " + BatchPathOf(Dest, true));
     Lines->SaveToFile(Bat);
     CurrentInstall->AddUnfinished(Bat, 1);
     if (!AddRunOnceEntry("HarnwellBatFile", Bat, true))

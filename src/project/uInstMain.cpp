@@ -20,6 +20,17 @@ String NovellClientWarning() {
            "The latest client software can be downloaded from:" + "\r" + NovellClientDownloadAddress;
 }
 
+void TmainForm::Loaded() {
+    inherited::Loaded();
+    // The root is told first, before any component of the project: a build
+    // or an install from a project that the creation handler cannot finish
+    // does not begin.
+    if (!IFShFolder_Exe)
+        throw EComponentError(
+            "The project's stored form has no component IFShFolder_Exe of class TInstallFile, which the main form "
+            "uses when it is created");
+}
+
 void TmainForm::FormCreate(TObject* Sender) {
     WizardPageColor = HighColorDisplay ? BlendColors(clWindow, clBtnFace, 45) : clBtnFace;
     // The redistributable is installed, and run after the install, only

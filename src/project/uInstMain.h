@@ -51,6 +51,10 @@ public:
     // ends the program before any install.
     void FormActivate(TObject* Sender);
 
+    // Refuses a stored form that lacks a component which the handlers above
+    // use, before the install component takes its road.
+    void Loaded() override;
+
     // The project's components, in the order of the stored form.
     TBackdrop* Backdrop1 = nullptr;
     TLabel* Label1 = nullptr;

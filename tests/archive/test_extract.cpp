@@ -489,6 +489,10 @@ TEST_F(ExtractTest, HostileEntryNamesStayInsideTheFolderOrAreRefused) {
         {"COM1", ""},
         {"lpt9.txt", ""},
         {"CONOUT$", ""},
+        {"COM\xB9", ""},                             // also with a superscript digit
+        {"lpt\xB2.txt", ""},
+        {"com\xB3 .log", ""},
+        {"dir/LPT\xB9.x", ""},
         {"dir/PRN.x.y", ""},
         {"a\x01" "b.txt", ""},                       // no file name holds a control character
     };

@@ -360,6 +360,66 @@ TEST_F(Setup, CancelOnEachPageBeforeTheCopy) {
     }
 }
 
+// 2a. The user's temporary folder has blanks in its path (the long form of
+// "Local Settings\Temp"), and beside it stand folders named like the pieces
+// that a blank cuts from that path. After a Cancel the batch file that the
+// program leaves behind removes the loader's copy and then itself; the
+// folders named like the pieces stay with what they hold.
+TEST_F(Setup, TemporaryFolderWithBlanksGoesAndFoldersNamedLikeItsPiecesStay) {
+    const std::string Root = "C:\\E2E Blank Temp", Temp = Root + "\\Local Settings\\Temp";
+    const std::vector<std::string> Decoys = {"C:\\E2E", Root + "\\Local"};
+    struct TTempVariables {
+        explicit TTempVariables(const std::string& Folder) {
+            for (const char* V : {"TMP", "TEMP"}) {
+                char Old[MAX_PATH * 2];
+                const DWORD N = GetEnvironmentVariableA(V, Old, sizeof Old);
+                Saved.emplace_back(V, N > 0 && N < sizeof Old ? std::optional<std::string>(Old) : std::nullopt);
+                SetEnvironmentVariableA(V, Folder.c_str());
+            }
+        }
+        ~TTempVariables() {
+            for (const auto& [V, Old] : Saved) SetEnvironmentVariableA(V.c_str(), Old ? Old->c_str() : nullptr);
+        }
+        std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
+    };
+    auto CleanFolders = [&] {
+        RemoveTree(Root);
+        for (const std::string& D : Decoys) RemoveTree(D);
+    };
+    CleanFolders();
+    ASSERT_TRUE(CreateDirectoryA(Root.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((Root + "\\Local Settings").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(Temp.c_str(), nullptr));
+    for (const std::string& D : Decoys) {
+        ASSERT_TRUE(CreateDirectoryA(D.c_str(), nullptr)) << D;
+        ASSERT_TRUE(WriteBytes(D + "\\keep.txt", "decoy")) << D;
+    }
+    {
+        TTempVariables Variables(Temp);
+        ASSERT_EQ(TempFolder(), Temp);
+        TempBefore = FoldersOf(Temp);
+        BoxWatcher Boxes;
+        HWND W = StartToLicence(Boxes);
+        if (NotYet(Boxes)) GTEST_SKIP() << "the program has no install run yet (\"" << kNotYet << "\")";
+        ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
+        EXPECT_EQ(NewTempFolders().size(), 1u) << "the loader's copy is not in the temporary folder";
+        ASSERT_TRUE(PressButton(W, "Cancel"));
+        HWND Bad = Page(kBad, 20000);
+        ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts());
+        ASSERT_TRUE(PressButton(Bad, "Finish"));
+        EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
+        EXPECT_TRUE(TempFolderGone()) << "the loader's copy stays: " << Temp << "\\" << *NewTempFolders().begin();
+        // the batch file has gone as well
+        EXPECT_TRUE(WaitUntil([&] { return FilesUnder(Temp).empty(); }, 15000))
+            << "left in the temporary folder: " << *FilesUnder(Temp).begin();
+        for (const std::string& D : Decoys) EXPECT_EQ(Bytes(D + "\\keep.txt"), "decoy") << D << " was removed";
+        EXPECT_TRUE(DirExists(Root + "\\Local Settings\\Temp"));
+    }
+    EndAll();
+    CleanFolders();
+}
+
 // 3. Cancel while the files are copied: the copy stops at once (one file is
 // large enough to be caught while it is extracted); the failed-install page
 // follows and nothing shows as installed. What was copied before stays at

@@ -277,12 +277,20 @@ TEST_F(BuildTest, FailuresNameTheMissingPiece) {
 TEST_F(BuildTest, BuildRoadReadsBuildInfAndEnds) {
     const String Inf = ExtractFilePath(Application->GetExeName()) + "BUILD.INF";
     DeleteFileA(Inf.c_str());
-    const struct { const char* Contents; const char* Box; } Rows[] = {
-        {nullptr, "Need to have a BUILD.INF file in this directory with the first line specifying the build directory"},
-        {"", "Must be 1 line in BUILD.INF. This line should specify the build directory"},
+    // A line of 100 KB, and one just longer than a path can be: the box says
+    // what is wrong, and does not repeat the line.
+    const String Huge = "C:\\" + String(100 * 1024, 'b');
+    const struct { bool Present; String Contents; String Box; } Rows[] = {
+        {false, "", "Need to have a BUILD.INF file in this directory with the first line specifying the build directory"},
+        {true, "", "Must be 1 line in BUILD.INF. This line should specify the build directory"},
+        {true, Huge, "The first line of BUILD.INF is 102403 characters long. It should specify the build directory, "
+                     "and a path has at most 259 characters"},
+        {true, Huge.substr(0, 260) + "\r\nsecond",
+         "The first line of BUILD.INF is 260 characters long. It should specify the build directory, and a path has "
+         "at most 259 characters"},
     };
     for (const auto& R : Rows) {
-        if (R.Contents) Write(Inf, R.Contents);
+        if (R.Present) Write(Inf, R.Contents);
         CommandLine = "setup.exe -f -b";   // the build comes first
         Renew();
         BoxAnswerer Boxes;

@@ -199,6 +199,31 @@ TEST_F(FloppyTest, AFullDiskIsReportedForTheLoaderAndForSetup1) {
     }
 }
 
+// A drive that is not there is not taken for a full disk. The transfer goes
+// to a drive letter that names no drive (the texts name the A drive
+// whatever drive is used); nothing is written.
+TEST_F(FloppyTest, AMissingDriveIsNotReportedAsAFullDisk) {
+    const DWORD Drives = GetLogicalDrives();
+    char Letter = 0;
+    for (char L = 'Y'; L >= 'D' && !Letter; --L)
+        if (!(Drives & (1u << (L - 'A')))) Letter = L;
+    if (!Letter) GTEST_SKIP() << "every drive letter names a drive here";
+    const String Drive = String(1, Letter) + ":";
+    ASSERT_FALSE(DirectoryExists(Drive + "\\")) << Drive;
+    BuildSetup(10 * 1024, false);
+    CommandLine = "setup.exe -eSetup.exe \"-s" + Base + "\\Out\"";   // the normal road: nothing happens at load
+    Load();
+    std::vector<String> Texts;
+    {
+        BoxAnswerer Boxes;
+        Install()->TransferToFloppies(Drive);
+        Texts = Boxes.Texts();
+    }
+    EXPECT_EQ(Texts, std::vector<String>{"Cannot create setup.exe on the A drive. The A drive is missing or holds no disk"});
+    EXPECT_TRUE(QuitPending());
+    DropQuit();
+}
+
 TEST_F(FloppyTest, TheBuildAbortFlagStopsTheCopyOfSetup1) {
     if (FloppyRoot().empty()) GTEST_SKIP() << "drive A: with small disks needs root (tmpfs)";
     BuildSetup(10 * 1024);

@@ -65,6 +65,10 @@ TEST(InstallCommandLine, SwitchesAndValues) {
         {{"-b"}, {swBuild}, {{swBuild, ""}}},
         {{"-B", "*F"}, {swBuild, swFloppies}, {}},                              // either case, either prefix
         {{"*TODISK"}, {}, {}},                                                  // another letter after * is ignored
+        {{"*FOO", "*bar", "*Restart", "*debug", "*cx", "*n1"}, {}, {}},         // and a word after *
+        {{"*FOO", "-FOO"}, {swFloppies}, {{swFloppies, "OO"}}},                  // but not after -
+        {{"*eSetup.exe", "*sC:\\Dist", "*f", "*b"}, {swBuild, swFloppies, swSelfExtract, swSourceDir},
+         {{swSelfExtract, "Setup.exe"}, {swSourceDir, "C:\\Dist"}}},
         {{"-eSetup.exe", "-sC:\\Dist"}, {swSelfExtract, swSourceDir}, {{swSelfExtract, "Setup.exe"}, {swSourceDir, "C:\\Dist"}}},
         {{"-sC:\\One", "-SC:\\Two"}, {swSourceDir}, {{swSourceDir, "C:\\Two"}}},  // the later one wins
         {{"-s"}, {swSourceDir}, {{swSourceDir, ""}}},
@@ -173,7 +177,8 @@ TEST_F(InstallFixture, InitialValues) {
 
 TEST_F(InstallFixture, RoadsByTheFirstSwitchThatApplies) {
     const struct { const char* Line; const char* Error; } Table[] = {
-        {"setup.exe -R", "The TInstall could not either write or read unfinished business from the registry"},
+        {"setup.exe -R", "Cannot complete the installation after the restart: no record of this setup program was "
+                         "found in the registry"},
         {"setup.exe -d", "You forgot to pass in the build directory. In Run | Parameters, follow this format: -d "
                          "\"-sC:\\My Build\""},
         {"setup.exe -d -s", "You forgot to pass in the build directory. In Run | Parameters, follow this format: -d "

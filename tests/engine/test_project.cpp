@@ -152,7 +152,10 @@ TEST(Project, ARoadThatFailsInsideTheLoadLeavesNothingBehind) {
         } catch (IEInstall& E) {
             Message = E.Message;
         }
-        EXPECT_EQ(Message, "The TInstall could not either write or read unfinished business from the registry") << Line;
+        EXPECT_EQ(Message,
+                  "Cannot complete the installation after the restart: no record of this setup program was found in "
+                  "the registry")
+            << Line;
         EXPECT_EQ(Form->GetComponentCount(), 0) << Line;
         EXPECT_EQ(CurrentInstall, nullptr) << Line;
         EXPECT_EQ(InstallContainerList->GetCount(), 0) << Line;

@@ -316,7 +316,10 @@ TEST_F(RecordTest, CompletionAfterRestartFinishesTheWorkAndEndsAsASuccess) {
 
 TEST_F(RecordTest, CompletionStopsAtAnInvalidEntryOrWithoutARecord) {
     CommandLine = "setup.exe -r";
-    EXPECT_EQ(MessageOf<IEInstall>([&] { Load(); }), SNoRecord);
+    EXPECT_EQ(MessageOf<IEInstall>([&] { Load(); }),
+              "Cannot complete the installation after the restart: no record of this setup program was found in the "
+              "registry");
+    EXPECT_FALSE(KeyExists(SRoot + "\\Install0"));   // none is made
     Renew();
     CommandLine = "setup.exe";
     Load();

@@ -637,13 +637,33 @@ KIT_REGISTER_CLASS(TCopyInstall) {}
 
 }  // namespace
 
+// Where Windows gives it, the short form of Path; for a path that is not
+// there, the short form of its folder and its own name, in quotes when that
+// name holds a blank.
+String ShortFormOf(const String& Path) {
+    const String Short = ShortPathOf(Path);
+    if (!Short.empty()) return Short;
+    const String Made = AddBackslash(ShortPathOf(ExtractFilePath(Path))) + ExtractFileName(Path);
+    return Made.find(' ') == String::npos ? Made : "\"" + Made + "\"";
+}
+
+// The cleanup batch names every path by its short form, in which no blank
+// splits the argument: the copy's folder with blanks in its path, beside
+// folders named like the pieces, gives one argument per line that names
+// the copy's folder and nothing else.
 TEST_F(RunTest, CancelRemovesTheLoadersCopyWhenAskedTo) {
-    const struct { bool SubFolder; bool FolderGoes; } Rows[] = {{false, true}, {true, false}};
+    const struct { const char* Folder; bool SubFolder; bool FolderGoes; } Rows[] = {
+        {"Copy", false, true},
+        {"Copy", true, false},
+        {"My Temp\\Local Settings\\Copy 1", true, false},
+        {"My Temp\\Local Settings\\Copy 1", false, true},
+    };
     for (const auto& R : Rows) {
-        SCOPED_TRACE(R.SubFolder);
+        SCOPED_TRACE(String(R.Folder) + (R.SubFolder ? " with a subfolder" : ""));
         Renew();
-        TCopyInstall::CopyDir = Base + "\\Copy";
-        CreateDirectoryA(TCopyInstall::CopyDir.c_str(), nullptr);
+        TCopyInstall::CopyDir = Base + "\\" + R.Folder;
+        ForceDirectories(TCopyInstall::CopyDir);
+        for (const char* Decoy : {"\\My", "\\My Temp\\Local"}) CreateDirectoryA((Base + Decoy).c_str(), nullptr);
         Write(TCopyInstall::CopyDir + "\\License.rtf", "{\\rtf1 licence}");
         Write(TCopyInstall::CopyDir + "\\setup.1", "archive");
         if (R.SubFolder) CreateDirectoryA((TCopyInstall::CopyDir + "\\Sub").c_str(), nullptr);
@@ -669,14 +689,27 @@ TEST_F(RunTest, CancelRemovesTheLoadersCopyWhenAskedTo) {
         const String Batch = I->FCleanupBatchFile;
         EXPECT_TRUE(SameText(ExtractFileExt(Batch), ".bat")) << Batch;
         EXPECT_FALSE(FileExists(ChangeFileExt(Batch, ".tmp")));
-        const std::string Expected = "ERASE " + Application->GetExeName() + "\r\nDELTREE /Y " + TCopyInstall::CopyDir +
-                                     "\r\nRMDIR /S /Q " + TCopyInstall::CopyDir + "\r\nERASE " +
-                                     ChangeFileExt(Batch, ".PIF") + "\r\nERASE " + Batch + "\r\n";
+        const String Exe = ShortPathOf(Application->GetExeName()), Dir = ShortFormOf(TCopyInstall::CopyDir);
+        const String BatchDir = ShortPathOf(ExtractFilePath(Batch));
+        ASSERT_FALSE(Exe.empty());
+        ASSERT_FALSE(BatchDir.empty());
+        const std::string Expected = "ERASE " + Exe + "\r\nDELTREE /Y " + Dir + "\r\nRMDIR /S /Q " + Dir + "\r\nERASE " +
+                                     AddBackslash(BatchDir) + ExtractFileName(ChangeFileExt(Batch, ".PIF")) +
+                                     "\r\nERASE " + AddBackslash(BatchDir) + ExtractFileName(Batch) + "\r\n";
         EXPECT_EQ(Bytes(Batch), Expected);
+        // the folder's argument is the copy's folder itself
+        if (!R.FolderGoes) {
+            EXPECT_EQ(Dir.find(' '), String::npos) << Dir;
+            char Long[MAX_PATH] = "";
+            GetLongPathNameA(Dir.c_str(), Long, MAX_PATH);
+            EXPECT_TRUE(SameText(Long, TCopyInstall::CopyDir)) << Long;
+        }
         // it would erase this test program: it is not started here
         I->FCleanupBatchPending = false;
         DeleteFileA(Batch.c_str());
-        RemoveTree(TCopyInstall::CopyDir);
+        RemoveTree(Base + "\\Copy");
+        RemoveTree(Base + "\\My Temp");
+        RemoveTree(Base + "\\My");
         DropQuit();
     }
 }

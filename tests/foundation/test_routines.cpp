@@ -115,6 +115,31 @@ TEST(FileNames, MakeValidFileName) {
     EXPECT_EQ(MakeValidFileName(""), "");
 }
 
+// A path as one argument of a batch line: "%" doubled; quoted when asked or
+// when a character would end the argument or the command.
+TEST(FileNames, BatchArgument) {
+    const struct { const char* Path; bool Quote; const char* Argument; } Rows[] = {
+        {"C:\\PROGRA~1\\TOVAK\\X.EXE", false, "C:\\PROGRA~1\\TOVAK\\X.EXE"},
+        {"C:\\PROGRA~1\\X.EXE", true, "\"C:\\PROGRA~1\\X.EXE\""},
+        {"C:\\My Temp\\x", false, "\"C:\\My Temp\\x\""},
+        {"C:\\a\tb", false, "\"C:\\a\tb\""},
+        {"C:\\A&B", false, "\"C:\\A&B\""},   // "&" would start another command
+        {"C:\\A|B", false, "\"C:\\A|B\""},
+        {"C:\\A>B", false, "\"C:\\A>B\""},
+        {"C:\\A<B", false, "\"C:\\A<B\""},
+        {"C:\\A^B", false, "\"C:\\A^B\""},
+        {"C:\\A(1)", false, "\"C:\\A(1)\""},
+        {"C:\\A,B", false, "\"C:\\A,B\""},
+        {"C:\\A;B", false, "\"C:\\A;B\""},
+        {"C:\\A=B", false, "\"C:\\A=B\""},
+        {"C:\\100%\\%TEMP%", false, "C:\\100%%\\%%TEMP%%"},   // no variable is read
+        {"C:\\100% sure", false, "\"C:\\100%% sure\""},
+        {"C:\\A~1!$#@'`{}-_.X", false, "C:\\A~1!$#@'`{}-_.X"},
+        {"", true, "\"\""},
+    };
+    for (const auto& R : Rows) EXPECT_EQ(BatchArgument(R.Path, R.Quote), R.Argument) << R.Path;
+}
+
 // --- platform tests ------------------------------------------------------------
 
 TEST(Platform, LibraryLoadableRestoresErrorMode) {
@@ -162,6 +187,37 @@ TEST(Platform, ShortPathOfExistingAndMissing) {
     EXPECT_TRUE(Exists(Short));
     RemoveDirectoryA(Dir.c_str());
     EXPECT_EQ(ShortPathOf(Dir), "");
+}
+
+// A path for a batch line names the same file or folder in one argument:
+// the short form of what exists; the short folder and the own name of what
+// does not exist yet, or of the target of a move; in quotes where there is
+// no short form at all.
+TEST(Platform, BatchPathOf) {
+    const String Dir = TempDir() + "fnd routines batch folder";
+    CreateDirectoryA(Dir.c_str(), nullptr);
+    WriteFile(Dir + "\\long file name.txt", "x");
+    const String ShortDir = ShortPathOf(Dir);
+    ASSERT_FALSE(ShortDir.empty());
+    ASSERT_EQ(ShortDir.find(' '), String::npos);
+    const String ShortFile = ShortPathOf(Dir + "\\long file name.txt");
+    ASSERT_FALSE(ShortFile.empty());
+    const struct { String Path; bool NewName; String Argument; } Rows[] = {
+        {Dir, false, ShortDir},
+        {Dir + "\\long file name.txt", false, ShortFile},
+        {Dir + "\\long file name.txt", true, "\"" + ShortDir + "\\long file name.txt\""},
+        {Dir + "\\new.1", false, ShortDir + "\\new.1"},
+        {Dir + "\\new file.1", false, "\"" + ShortDir + "\\new file.1\""},
+        {Dir + "\\gone\\x y", false, "\"" + Dir + "\\gone\\x y\""},
+        {Dir + "\\gone\\x", false, "\"" + Dir + "\\gone\\x\""},
+    };
+    for (const auto& R : Rows) {
+        EXPECT_EQ(BatchPathOf(R.Path, R.NewName), R.Argument) << R.Path;
+        // what exists is found again through the argument
+        if (!R.NewName && Exists(R.Path)) EXPECT_TRUE(Exists(R.Argument)) << R.Argument;
+    }
+    DeleteFileA((Dir + "\\long file name.txt").c_str());
+    RemoveDirectoryA(Dir.c_str());
 }
 
 TEST(Platform, TempFileNames) {

@@ -569,41 +569,72 @@ void DeleteRunOnceValue(const String& Name) {
     RegCloseKey(Key);
 }
 
+// Installs F over its held destination Name while Windows refuses to
+// schedule the replacement at the restart; the batch file registered to run
+// once at the next logon ("HarnwellBatFile", numbered when that name is
+// taken). Refused is false when the platform cannot be made to refuse.
+struct TRefusedReplacement {
+    bool Refused = false;
+    String Bat;
+};
+TRefusedReplacement ReplaceRefused(TLogDir* Dir, const String& Work, const String& Dest, const String& WorkName) {
+    TRefusedReplacement Result;
+    const String Taken = RunOnceValue("HarnwellBatFile");
+    EXPECT_EQ(RunOnceValue("HarnwellBatFile1"), "none") << "left by an earlier run";
+    WriteRegistryString(rrCurrentUser, "\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "HarnwellBatFile",
+                        "taken");
+    {
+        THeldFile Held(Dest);
+        EXPECT_TRUE(Held.Started);
+        TRenamesRefused Guard;
+        if (Held.Started && Guard.Active) {
+            // the platform must refuse now, or the case cannot be made
+            const String Probe = Work + "\\probe.tmp";
+            WriteText(Probe, "x");
+            Result.Refused = !MoveFileExA(Probe.c_str(), (ExtractFilePath(Dest) + "probe.txt").c_str(), 5);
+            if (Result.Refused) Dir->InstallObjects();
+        }
+    }
+    Result.Bat = RunOnceValue("HarnwellBatFile1");
+    if (Taken == "none") DeleteRunOnceValue("HarnwellBatFile");
+    else WriteRegistryString(rrCurrentUser, "\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+                             "HarnwellBatFile", Taken);
+    DeleteRunOnceValue("HarnwellBatFile1");
+    DropPendingRenames(WorkName);
+    return Result;
+}
+
+// Runs a batch file with the command processor; its exit code, or -1.
+long RunBatch(const String& Bat) {
+    String Command = "cmd.exe /c " + ShortPathOf(Bat);
+    STARTUPINFOA Startup{};
+    Startup.cb = sizeof(Startup);
+    PROCESS_INFORMATION PI{};
+    if (!CreateProcessA(nullptr, Command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &Startup,
+                        &PI))
+        return -1;
+    DWORD Exit = DWORD(-1);
+    if (WaitForSingleObject(PI.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(PI.hProcess, DWORD(-1));
+    GetExitCodeProcess(PI.hProcess, &Exit);
+    CloseHandle(PI.hThread);
+    CloseHandle(PI.hProcess);
+    return long(Exit);
+}
+
 // When Windows refuses the replacement at the restart, a batch file does it
 // at the next logon: it erases the old file and moves the new one in place,
 // runs once ("HarnwellBatFile", numbered when that name is taken) and is
 // removed with the unfinished business.
 TEST_F(FileInstallTest, ARefusedReplacementIsLeftToABatchFileAtTheNextLogon) {
     ASSERT_TRUE(NTFamilyOSes.Contains(GetOSVersion()));
-    const String Taken = RunOnceValue("HarnwellBatFile");
-    ASSERT_EQ(RunOnceValue("HarnwellBatFile1"), "none") << "left by an earlier run";
-    WriteRegistryString(rrCurrentUser, "\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "HarnwellBatFile",
-                        "taken");
     TInstallFile* F = ArchivedFile("F", "readme.wri", "new version");
     WriteText(Dst("readme.wri"), "old version");
     const String ShortDest = ShortPathOf(Dst("readme.wri"));
     const std::string PendingBefore = PendingRenames();
-    bool Refused = false;
-    {
-        THeldFile Held(Dst("readme.wri"));
-        ASSERT_TRUE(Held.Started);
-        TRenamesRefused Guard;
-        if (Guard.Active) {
-            // the platform must refuse now, or the case cannot be made
-            const String Probe = Work + "\\probe.tmp";
-            WriteText(Probe, "x");
-            Refused = !MoveFileExA(Probe.c_str(), Dst("probe.txt").c_str(), 5);
-            if (Refused) Dir->InstallObjects();
-        }
-    }
-    const String Bat = RunOnceValue("HarnwellBatFile1");
-    if (Taken == "none") DeleteRunOnceValue("HarnwellBatFile");
-    else WriteRegistryString(rrCurrentUser, "\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
-                             "HarnwellBatFile", Taken);
-    DeleteRunOnceValue("HarnwellBatFile1");
-    DropPendingRenames(WorkName());
-    if (!Refused) GTEST_SKIP() << "the pending renames cannot be refused on this system";
+    const TRefusedReplacement R = ReplaceRefused(Dir, Work, Dst("readme.wri"), WorkName());
+    if (!R.Refused) GTEST_SKIP() << "the pending renames cannot be refused on this system";
 
+    const String Bat = R.Bat;
     ASSERT_NE(Bat, "none");
     const std::string Lines = ReadText(Bat);
     DeleteFileA(Bat.c_str());
@@ -611,12 +642,67 @@ TEST_F(FileInstallTest, ARefusedReplacementIsLeftToABatchFileAtTheNextLogon) {
     char Temp[MAX_PATH];
     GetTempPathA(MAX_PATH, Temp);
     EXPECT_TRUE(SameText(ExtractFilePath(Bat), AddBackslash(RemoveBackslash(Temp)))) << Bat;
-    EXPECT_EQ(Lines, "erase " + ShortDest + "\r\nmove " + ExtractFilePath(ShortDest) + "readme.1 " + ShortDest + "\r\n");
+    EXPECT_EQ(Lines, "erase " + ShortDest + "\r\nmove " + ExtractFilePath(ShortDest) + "readme.1 " +
+                         ExtractFilePath(ShortDest) + "readme.wri\r\n");
     EXPECT_EQ(F->GetDestName(), "readme.1");
     EXPECT_TRUE(Install->Reboot);
     EXPECT_EQ(PendingRenames(), PendingBefore);
     EXPECT_EQ(Install->Unfinished, std::vector<std::string>({Bat + "|1", "F|0"}));
 }
+
+// The same, run by the command processor: the new file goes in place under
+// its own name (the erased file's short name would give a file of that
+// name), in a folder whose path holds blanks, beside files named like the
+// pieces of the paths, which stay as they are. Name is the file's name,
+// Pieces the files named like the pieces.
+void ExpectReplacedByTheBatchFile(TLogDir* Dir, const String& Work, const String& WorkName,
+                                  TInstallFile* F, const String& Name, const std::vector<String>& Pieces) {
+    const String Folder = Work + "\\dest\\My Docs";
+    F->SetDestDir(Folder);
+    const String Dest = Folder + "\\" + Name, TempName = ChangeFileExt(Name, ".1");
+    WriteText(Dest, "old version");
+    std::vector<String> Decoys = {Work + "\\dest\\My"};
+    for (const String& P : Pieces) Decoys.push_back(Folder + "\\" + P);
+    for (const String& D : Decoys) WriteText(D, "decoy");
+    const TRefusedReplacement R = ReplaceRefused(Dir, Work, Dest, WorkName);
+    if (!R.Refused) GTEST_SKIP() << "the pending renames cannot be refused on this system";
+    ASSERT_NE(R.Bat, "none");
+    EXPECT_EQ(F->GetDestName(), TempName);
+    ASSERT_EQ(ReadText(Folder + "\\" + TempName), "new version");
+    const String ShortFolder = ShortPathOf(Folder);
+    ASSERT_EQ(ShortFolder.find(' '), String::npos) << ShortFolder;
+    auto Argument = [](const String& P) { return P.find(' ') == String::npos ? P : "\"" + P + "\""; };
+    EXPECT_EQ(ReadText(R.Bat), "erase " + ShortPathOf(Dest) + "\r\nmove " + Argument(ShortFolder + "\\" + TempName) +
+                                   " " + Argument(ShortFolder + "\\" + Name) + "\r\n");
+    EXPECT_EQ(RunBatch(R.Bat), 0);
+    DeleteFileA(R.Bat.c_str());
+    EXPECT_EQ(ReadText(Dest), "new version");
+    EXPECT_FALSE(FileExists(Folder + "\\" + TempName));
+    for (const String& D : Decoys) EXPECT_EQ(ReadText(D), "decoy") << D;
+    // nothing beside them, such as a file under the erased file's short name
+    WIN32_FIND_DATAA Found;
+    std::vector<String> Names;
+    HANDLE H = FindFirstFileA((Folder + "\\*").c_str(), &Found);
+    for (bool More = H != INVALID_HANDLE_VALUE; More; More = FindNextFileA(H, &Found))
+        if (!(Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) Names.push_back(Found.cFileName);
+    if (H != INVALID_HANDLE_VALUE) FindClose(H);
+    EXPECT_EQ(Names.size(), Pieces.size() + 1) << Names.size();
+}
+
+TEST_F(FileInstallTest, ARefusedReplacementOfANameWithBlanksIsDoneByItsBatchFile) {
+    ASSERT_TRUE(NTFamilyOSes.Contains(GetOSVersion()));
+    ForceDirectories(Work + "\\dest\\My Docs");
+    TInstallFile* F = ArchivedFile("F", "read me.wri", "new version");
+    ExpectReplacedByTheBatchFile(Dir, Work, WorkName(), F, "read me.wri", {"read", "me.wri", "me.1"});
+}
+
+TEST_F(FileInstallTest, ARefusedReplacementOfALongNameIsDoneByItsBatchFile) {
+    ASSERT_TRUE(NTFamilyOSes.Contains(GetOSVersion()));
+    ForceDirectories(Work + "\\dest\\My Docs");
+    TInstallFile* F = ArchivedFile("F", "readmefirst.wri", "new version");
+    ExpectReplacedByTheBatchFile(Dir, Work, WorkName(), F, "readmefirst.wri", {});
+}
+
 // A file whose name, and so its archive entry's name and its destination
 // name, leads out of its folder is refused before the destination is
 // looked at: the file that the name points at is neither replaced nor

@@ -310,6 +310,51 @@ TEST(StoredProject, ShFolderRedistributableIsStoredExcluded) {
     EXPECT_EQ(Include->Value.Str, "False");
 }
 
+// The stored project as the program holds it, and the same without the
+// component Name (its object from "  object Name:" to its own "  end").
+String StoredProjectText() {
+    HRSRC Res = FindResourceA(nullptr, "TMAINFORM", MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+    if (!Res) return String();
+    return String(static_cast<const char*>(LockResource(LoadResource(nullptr, Res))), SizeofResource(nullptr, Res));
+}
+String WithoutComponent(const String& Text, const String& Name) {
+    const size_t Start = Text.find("\n  object " + Name + ":");
+    if (Start == String::npos) return String();
+    const size_t End = Text.find("\n  end", Start);
+    return End == String::npos ? String() : Text.substr(0, Start) + Text.substr(End + 6);
+}
+
+// A stored project without the redistributable's file object, which the
+// creation handler uses, is refused while it is read, with a message that
+// names the component, before the install component takes any road; nothing
+// of the project stays.
+TEST(MainFormCreate, AStoredProjectWithoutTheRedistributableIsRefusedByName) {
+    const String Stripped = WithoutComponent(StoredProjectText(), "IFShFolder_Exe");
+    ASSERT_FALSE(Stripped.empty());
+    ASSERT_EQ(Stripped.find("IFShFolder_Exe"), String::npos);
+    // (the roads that show no box before the project is refused)
+    for (const char* Line : {"Install.exe", "Install.exe -r"}) {
+        SCOPED_TRACE(Line);
+        InstallCommandLineSource = [Line] { return String(Line); };
+        TmainForm* Form = new TmainForm(Application);
+        String Message = "<none>";
+        try {
+            ReadRootComponent(Form, Stripped);
+        } catch (EComponentError& E) {
+            Message = E.Message;
+        } catch (Exception& E) {
+            Message = "another error: " + E.Message;
+        }
+        EXPECT_EQ(Message,
+                  "The project's stored form has no component IFShFolder_Exe of class TInstallFile, which the main "
+                  "form uses when it is created");
+        EXPECT_EQ(Form->GetComponentCount(), 0);
+        EXPECT_EQ(CurrentInstall, nullptr);
+        Form->Free();
+    }
+    InstallCommandLineSource = [] { return String(GetCommandLineA()); };
+}
+
 // The shell-folder redistributable is included only where SHFOLDER.DLL does
 // not load. CTest runs this test a second time with the library disabled
 // (WINEDLLOVERRIDES=shfolder=d) and PROJECT_TEST_SHFOLDER_DISABLED set.

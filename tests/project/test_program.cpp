@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "WinDriver.h"
@@ -57,12 +58,15 @@ protected:
     // manager to maximize the main form or to hide the message boxes.
     static void SetUpTestSuite() { SetWindowsLeftToWine("Install.exe", true); }
     static void TearDownTestSuite() { SetWindowsLeftToWine("Install.exe", false); }
-    void Start(const std::string& Name, bool WithClient, const std::string& Args = "") {
+    // Prepare, when given, changes the copy of the program before it starts.
+    void Start(const std::string& Name, bool WithClient, const std::string& Args = "",
+               const std::function<void()>& Prepare = nullptr) {
         Dir = TempDir(Name);
         Clean();
         ASSERT_TRUE(CreateDirectoryA(Dir.c_str(), nullptr));
         ASSERT_TRUE(CopyFileA(INSTALL_EXE, (Dir + "\\Install.exe").c_str(), FALSE));
         if (WithClient) ASSERT_TRUE(CopyFileA(CALWIN32_DLL, (Dir + "\\CALWIN32.DLL").c_str(), FALSE));
+        if (Prepare) ASSERT_NO_FATAL_FAILURE(Prepare());
         STARTUPINFOA SI{};
         SI.cb = sizeof SI;
         std::string Cmd = "\"" + Dir + "\\Install.exe\" " + Args;
@@ -79,8 +83,10 @@ protected:
     }
     void Clean() {
         if (Dir.empty()) return;
-        DeleteFileA((Dir + "\\Install.exe").c_str());
-        DeleteFileA((Dir + "\\CALWIN32.DLL").c_str());
+        for (const char* F : {"\\Install.exe", "\\CALWIN32.DLL", "\\BUILD.INF", "\\form.txt", "\\Out\\setup.exe",
+                              "\\Out\\setup.1", "\\Out\\files.1"})
+            DeleteFileA((Dir + F).c_str());
+        RemoveDirectoryA((Dir + "\\Out").c_str());
         RemoveDirectoryA(Dir.c_str());
     }
     // The exit code once the program has ended, or -1 when it goes on.
@@ -160,6 +166,73 @@ TEST_F(Program, AFailedBuildShowsItsErrorAndEndsWithStatus1) {
     ASSERT_NE(Ok, nullptr);
     Click(Ok);
     EXPECT_EQ(ExitCode(20000), 1);
+}
+
+// The copy's stored project, taken from the program itself, without the
+// redistributable's file object that the main form's creation handler uses:
+// the program names the missing component in its error box and ends with
+// status 1, on the build road before anything is written and on the normal
+// road before any install.
+TEST_F(Program, AStoredProjectWithoutAComponentTheFormUsesIsRefusedByName) {
+    const char* const kMissing =
+        "The project's stored form has no component IFShFolder_Exe of class TInstallFile, which the main form uses "
+        "when it is created";
+#ifndef SET_FORM_EXE
+    GTEST_SKIP() << "the fixture that swaps a program's stored form is not built here";
+#else
+    for (const char* Args : {"-b", ""}) {
+        SCOPED_TRACE(Args);
+        auto Prepare = [&] {
+            const std::string Exe = Dir + "\\Install.exe";
+            HMODULE M = LoadLibraryExA(Exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+            ASSERT_NE(M, nullptr);
+            HRSRC Res = FindResourceA(M, "TMAINFORM", MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+            ASSERT_NE(Res, nullptr);
+            std::string Text(static_cast<const char*>(LockResource(LoadResource(M, Res))), SizeofResource(M, Res));
+            FreeLibrary(M);
+            const size_t Start = Text.find("\n  object IFShFolder_Exe:");
+            ASSERT_NE(Start, std::string::npos);
+            const size_t End = Text.find("\n  end", Start);
+            ASSERT_NE(End, std::string::npos);
+            Text = Text.substr(0, Start) + Text.substr(End + 6);
+            HANDLE F = CreateFileA((Dir + "\\form.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(F, INVALID_HANDLE_VALUE);
+            DWORD Done = 0;
+            WriteFile(F, Text.data(), DWORD(Text.size()), &Done, nullptr);
+            CloseHandle(F);
+            std::string Cmd = "\"" SET_FORM_EXE "\" \"" + Exe + "\" TMAINFORM \"" + Dir + "\\form.txt\"";
+            STARTUPINFOA SI{};
+            SI.cb = sizeof SI;
+            PROCESS_INFORMATION P{};
+            ASSERT_TRUE(CreateProcessA(nullptr, Cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &SI, &P)) << Cmd;
+            DWORD Code = 99;
+            if (WaitForSingleObject(P.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(P.hProcess, 98);
+            GetExitCodeProcess(P.hProcess, &Code);
+            CloseHandle(P.hThread);
+            CloseHandle(P.hProcess);
+            ASSERT_EQ(Code, 0u) << "the stored project could not be swapped";
+            // a build folder for the build road
+            ASSERT_TRUE(CreateDirectoryA((Dir + "\\Out").c_str(), nullptr));
+            F = CreateFileA((Dir + "\\BUILD.INF").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(F, INVALID_HANDLE_VALUE);
+            const std::string Line = Dir + "\\Out\r\n";
+            WriteFile(F, Line.data(), DWORD(Line.size()), &Done, nullptr);
+            CloseHandle(F);
+        };
+        ASSERT_NO_FATAL_FAILURE(Start("noredistributable", true, Args, Prepare));
+        HWND Box = FindTopWindow("Installation of Tovak Quillon for NetWare", 30000, Proc.dwProcessId);
+        ASSERT_NE(Box, nullptr) << "no error shown";
+        EXPECT_NE(FindControl(Box, kMissing, "Static"), nullptr);
+        EXPECT_EQ(MainFormOf(Proc.dwProcessId, 0), nullptr);
+        HWND Ok = FindControl(Box, "OK", "Button");
+        ASSERT_NE(Ok, nullptr);
+        Click(Ok);
+        EXPECT_EQ(ExitCode(20000), 1);
+        EXPECT_EQ(GetFileAttributesA((Dir + "\\Out\\setup.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+        TearDown();
+        Proc = PROCESS_INFORMATION{};
+    }
+#endif
 }
 
 }  // namespace
