@@ -299,7 +299,18 @@ bool THnwlCompress::HeldArchiveUnchanged() const {
            GetFileStamp(FHeld.Name, Named) && Named == FHeld.Stamp;
 }
 
-void THnwlCompress::DropHeldArchive() { FHeld = THeldArchive(); }
+void THnwlCompress::DropHeldArchive() {
+    FHeld = THeldArchive();
+    FAddHeld.reset();
+}
+
+bool THnwlCompress::AddHeldServes(uint64_t Writes) const {
+    // The open file is the one this component left, and the name still
+    // names a file of that size and last write (not one put in its place).
+    if (!FAddHeld || !HeadersAreArchive(Writes, FAddHeld->GetHandle())) return false;
+    TFileStamp Named;
+    return GetFileStamp(FWritten.Name, Named) && Named == FWritten.Stamp;
+}
 
 void THnwlCompress::HoldArchive(bool Hold) {
     FHold = Hold;
@@ -418,17 +429,21 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
     FHeaders->Spanned = false;
     FOffset = 0;
     FSource.reset();
+    const uint64_t WritesBefore = ArchiveWrites;
+    // The archive that the last addition kept open serves this one when the
+    // hold lasts and it is appended to as that addition left it.
+    std::unique_ptr<TFileStream> Archive;
+    if (FHold && Command == lzcOnlyAdd && AddHeldServes(WritesBefore)) Archive = std::move(FAddHeld);
     DropHeldArchive();
     DestFile = nullptr;
-    const uint64_t WritesBefore = ArchiveWrites++;
+    ++ArchiveWrites;
     try {
-        bool Append = Command == lzcOnlyAdd && FileExists(FCompressedFile);
-        std::unique_ptr<TFileStream> Archive;
+        const bool Append = Archive || (Command == lzcOnlyAdd && FileExists(FCompressedFile));
         auto Open = [&] {
             Archive = std::make_unique<TFileStream>(FCompressedFile,
                                                     Append ? (fmOpenReadWrite | fmShareDenyNone) : fmCreate);
         };
-        try {
+        if (!Archive) try {
             try {
                 Open();
             } catch (EStreamError&) {
@@ -551,6 +566,9 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
             FWritten.Name = ExpandFileName(FCompressedFile);
             FWritten.Writes = ArchiveWrites;
             FWritten.Valid = true;
+            // An archive opened for appending (with sharing, unlike a new
+            // one) stays open for the next addition while the hold lasts.
+            if (FHold && Append) FAddHeld = std::move(Archive);
         }
     } catch (EhcAborted&) {
         if (OnAborted) OnAborted(this);
@@ -671,6 +689,7 @@ void THnwlCompress::Extract() {
     FLastOperation = loExtracting;
     DestFile = nullptr;
     FSource.reset();
+    FAddHeld.reset();
     if (FHeld.Stream && !HeldArchiveUnchanged()) {
         // Something has happened to the archive since the last entry: it is
         // opened afresh and its headers are read again.

@@ -687,6 +687,7 @@ public:
     uint8_t FBuildMark = 0;
     uint8_t FNetMark = 0;
     String FBuildArchive;   // the archive that the last build compressed the file into
+    uint32_t FInfoStage = 0;   // the build stage that last read the file's size, date and version
 
 protected:
     void Loaded() override;
@@ -777,6 +778,14 @@ extern TUniqueIDTable UniqueIDTable;
 extern int NameClashCounter;
 extern TList* WizardFormList;                         // every wizard page form alive
 extern bool BuildAborted;
+// The build stage under way (the outermost container's Compress), 0 when
+// none. Every container reads the information of the files below it before
+// it builds them; within one stage a file's information, once read, is not
+// read again for the containers below.
+extern uint32_t CurrentBuildStage;
+// While the build of the distributables runs: the archives that file
+// objects have begun to compress into, each once; nullptr otherwise.
+extern std::vector<String>* BuildArchiveLog;
 
 // The uninstall log: Path becomes the next "File<n>" entry of the subkey
 // "Files" of Key (under HKEY_LOCAL_MACHINE), its "Entries" counting it. When
