@@ -195,6 +195,13 @@ private:
         String Name;
         TFileStamp Stamp;
         uint64_t Writes = 0;
+        // Of the list as it was left: the headers before FirstNew are marked
+        // as read from the archive, and the sums of all CompressedSize and
+        // FileSize fields (as TFileHeaders.ComputeTotals gives them), so
+        // that the next addition need not walk the whole list.
+        int FirstNew = 0;
+        int32_t TotalCompressed = 0;
+        int32_t TotalSize = 0;
     };
 
     bool HeadersAreArchive(uint64_t Writes, THandle Archive) const;

@@ -252,7 +252,7 @@ void TCustomInstall::Build(const String& ExeName, const String& Dir, bool StandA
         throw IEInstall(
             "Cannot build a stand alone executable if the UseLoadingProgram property of the TInstall is set to False");
     // A build that fails once it has begun to write leaves no set that looks
-    // finished: what it wrote, and the rest of the set it was replacing, is
+    // finished: what it wrote and the rest of the set it was replacing are
     // removed, and its message says so. A failure before anything was
     // written leaves the folder as it was.
     std::vector<String> Archives;
