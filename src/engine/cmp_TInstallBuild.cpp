@@ -255,13 +255,14 @@ void TCustomInstall::Build(const String& ExeName, const String& Dir, bool StandA
     // finished: what it wrote and the rest of the set it was replacing are
     // removed, and its message says so. A failure before anything was
     // written leaves the folder as it was.
-    std::vector<String> Archives;
+    TBuildArchiveLog Written;
+    const std::vector<String>& Archives = Written.Paths;
     bool Writing = false;
     struct TLog {
-        explicit TLog(std::vector<String>* Log) : Saved(BuildArchiveLog) { BuildArchiveLog = Log; }
+        explicit TLog(TBuildArchiveLog* Log) : Saved(BuildArchiveLog) { BuildArchiveLog = Log; }
         ~TLog() { BuildArchiveLog = Saved; }
-        std::vector<String>* Saved;
-    } Log(&Archives);
+        TBuildArchiveLog* Saved;
+    } Log(&Written);
     try {
         BuildSet(ExeName, Dir, StandAlone, Writing);
     } catch (Exception& E) {

@@ -13,6 +13,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "Classes.h"
 #include "Graphics.h"
@@ -785,7 +787,14 @@ extern bool BuildAborted;
 extern uint32_t CurrentBuildStage;
 // While the build of the distributables runs: the archives that file
 // objects have begun to compress into, each once; nullptr otherwise.
-extern std::vector<String>* BuildArchiveLog;
+struct TBuildArchiveLog {
+    std::vector<String> Paths;
+    std::set<String> Keys;   // the paths in upper case
+    void Add(const String& Path) {
+        if (Keys.insert(UpperCase(Path)).second) Paths.push_back(Path);
+    }
+};
+extern TBuildArchiveLog* BuildArchiveLog;
 
 // The uninstall log: Path becomes the next "File<n>" entry of the subkey
 // "Files" of Key (under HKEY_LOCAL_MACHINE), its "Entries" counting it. When

@@ -2,14 +2,13 @@
 // files into their archives under their ids, plain copies, the size, date and
 // version of a file from its source or from its archive header, the record
 // of the net file list, and the state trigger that runs one of them.
-#include <algorithm>
 #include <cstring>
 
 #include "cmp_TInstallContainer.h"
 #include "routines_Strings.h"
 
 uint32_t CurrentBuildStage = 0;
-std::vector<String>* BuildArchiveLog = nullptr;
+TBuildArchiveLog* BuildArchiveLog = nullptr;
 
 namespace {
 
@@ -160,10 +159,7 @@ void TCustomInstallFile::Compress() {
                 if (Trim(A).empty()) throw IECustomInstallFile(SBlankArchive, {FFileName});
                 if (!FInclude) throw EAbort("");
                 ForceFolderOf(A);
-                if (BuildArchiveLog && (BuildArchiveLog->empty() || !SameText(BuildArchiveLog->back(), A)) &&
-                    std::none_of(BuildArchiveLog->begin(), BuildArchiveLog->end(),
-                                 [&](const String& Logged) { return SameText(Logged, A); }))
-                    BuildArchiveLog->push_back(A);
+                if (BuildArchiveLog) BuildArchiveLog->Add(A);
                 SharedCompressor->SetCompressedFile(A);
                 SharedCompressor->OnAborted = [this](TObject* Sender) { Aborted(Sender); };
                 SharedCompressor->OnStatus = [this](THnwlCompress* C, const TlzhFileStats& S) { RelayStatus(C, S); };
