@@ -1,6 +1,6 @@
 # make demo  : set up what is missing, build, run the program's main job
 # make test  : set up what is missing, build, run every test
-# make bench : set up what is missing, build, run both benchmarks (BENCH_DIR: the payload, BENCH_ARGS: their flags)
+# make bench : set up what is missing, build, run the benchmarks (BENCH_DIR: the payload, BENCH_ARGS: their flags)
 # make sizes : the sizes of the shipped programs (and of the demo's setup.1)
 #
 # The machine is probed once per make run: where it can run 32-bit programs,
@@ -82,6 +82,7 @@ bench: build
 	uptime
 	$(BUILD)/wine-run.sh $(BUILD)/bench/archive_bench.exe '$(BENCH_WIN)\src' '$(BENCH_WIN)\files.1' $(BENCH_ARGS); rc=$$?; \
 	$(BUILD)/wine-run.sh $(BUILD)/bench/install_bench.exe '$(BENCH_WIN)\src' $(BENCH_ARGS) || rc=1; \
+	$(BUILD)/wine-run.sh $(BUILD)/bench/build_bench.exe '$(BENCH_WIN)\src' $(BENCH_ARGS) || rc=1; \
 	uptime; $(BUILD)/wine-run.sh --stop; exit $$rc
 
 clean:

@@ -302,7 +302,18 @@ bool THnwlCompress::HeldArchiveUnchanged() const {
            GetFileStamp(FHeld.Name, Named) && Named == FHeld.Stamp;
 }
 
-void THnwlCompress::DropHeldArchive() { FHeld = THeldArchive(); }
+void THnwlCompress::DropHeldArchive() {
+    FHeld = THeldArchive();
+    FAddHeld.reset();
+}
+
+bool THnwlCompress::AddHeldServes(uint64_t Writes) const {
+    // The open file is the one this component left, and the name still
+    // names a file of that size and last write (not one put in its place).
+    if (!FAddHeld || !HeadersAreArchive(Writes, FAddHeld->GetHandle())) return false;
+    TFileStamp Named;
+    return GetFileStamp(FWritten.Name, Named) && Named == FWritten.Stamp;
+}
 
 void THnwlCompress::HoldArchive(bool Hold) {
     FHold = Hold;
@@ -421,17 +432,21 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
     FHeaders->Spanned = false;
     FOffset = 0;
     FSource.reset();
+    const uint64_t WritesBefore = ArchiveWrites;
+    // The archive that the last addition kept open serves this one when the
+    // hold lasts and it is appended to as that addition left it.
+    std::unique_ptr<TFileStream> Archive;
+    if (FHold && Command == lzcOnlyAdd && AddHeldServes(WritesBefore)) Archive = std::move(FAddHeld);
     DropHeldArchive();
     DestFile = nullptr;
-    const uint64_t WritesBefore = ArchiveWrites++;
+    ++ArchiveWrites;
     try {
-        bool Append = Command == lzcOnlyAdd && FileExists(FCompressedFile);
-        std::unique_ptr<TFileStream> Archive;
+        const bool Append = Archive || (Command == lzcOnlyAdd && FileExists(FCompressedFile));
         auto Open = [&] {
             Archive = std::make_unique<TFileStream>(FCompressedFile,
                                                     Append ? (fmOpenReadWrite | fmShareDenyNone) : fmCreate);
         };
-        try {
+        if (!Archive) try {
             try {
                 Open();
             } catch (EStreamError&) {
@@ -467,7 +482,7 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
         if (Kept) {
             // The file is as this component left it: its header block is the
             // list in memory, and need not be read through again.
-            for (int I = 0; I < FHeaders->Count(); ++I) FHeaders->GetFileHeaders(I)->FromArchive = true;
+            for (int I = FWritten.FirstNew; I < FHeaders->Count(); ++I) FHeaders->GetFileHeaders(I)->FromArchive = true;
         } else if (Append) {
             FHeaders->LoadFromStream(*Archive, 0);
         } else {
@@ -492,18 +507,42 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
         // The list in memory will be what a reader loads from the file when
         // the chain of header positions leads from the prefix to the first
         // new header without passing through the prefix.
+        // A kept list was such a chain when it was kept.
         bool Chain = !FHeaders->Spanned;
-        for (int I = 0; I + 1 < FirstNew; ++I)
-            if (FHeaders->GetFileHeaders(I)->Rec.NextHeader < PrefixSize) Chain = false;
+        if (!Kept)
+            for (int I = 0; I + 1 < FirstNew; ++I)
+                if (FHeaders->GetFileHeaders(I)->Rec.NextHeader < PrefixSize) Chain = false;
         const int64_t FirstNewPos = FirstNew == 0 ? PrefixSize : FHeaders->GetFileHeaders(FirstNew - 1)->Rec.NextHeader;
 
         FHeaders->SaveToStream(*Archive);
         Archive->Seek(0, soEnd);
 
-        FHeaders->ResetStats(FStats);
+        // The totals over all entries, old and new (the new ones have no
+        // compressed size yet); those of a kept list are known.
+        int32_t ListCompressed = 0, ListSize = 0;
+        if (Kept) {
+            ListCompressed = FWritten.TotalCompressed;
+            ListSize = FWritten.TotalSize;
+            for (int I = FirstNew; I < FHeaders->Count(); ++I) {
+                const TFileHeaderRec& R = FHeaders->GetFileHeaders(I)->Rec;
+                ListCompressed = Add32(ListCompressed, R.CompressedSize);
+                ListSize = Add32(ListSize, R.FileSize);
+            }
+            FStats.TotalBytesDone = 0;
+            FStats.TotalPercent = 0;
+            FStats.Done = false;
+            FStats.TotalCompressed = ListCompressed;
+            FStats.TotalSize = ListSize;
+            FStats.TotalRatio = Percent(FStats.TotalCompressed, FStats.TotalSize);
+        } else {
+            FHeaders->ResetStats(FStats);
+            ListCompressed = FStats.TotalCompressed;
+            ListSize = FStats.TotalSize;
+        }
         FStats.TotalCompressed = 0;
 
-        for (int I = 0; I < FHeaders->Count(); ++I) {
+        // The headers before the first new one are all read from the archive.
+        for (int I = FirstNew; I < FHeaders->Count(); ++I) {
             TFileHeader* H = FHeaders->GetFileHeaders(I);
             if (H->FromArchive) continue;
             FCurrentHeader = H;
@@ -540,6 +579,7 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
             H->Rec.CompressedSize = FStats.CompressedSize;
             H->Rec.FileID = ID;
             if (ID >= 0 && ID < IdTableSize) FIDTable[static_cast<size_t>(ID)] = I;
+            ListCompressed = Add32(ListCompressed, H->Rec.CompressedSize);
             Archive->Seek(HeaderPos, soBeginning);
             H->WriteToStream(*Archive);
             Archive->Seek(0, soEnd);
@@ -553,7 +593,13 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
         if (Chain && ArchiveWrites == WritesBefore + 1 && GetFileStamp(Archive->GetHandle(), FWritten.Stamp)) {
             FWritten.Name = ExpandFileName(FCompressedFile);
             FWritten.Writes = ArchiveWrites;
+            FWritten.FirstNew = FirstNew;
+            FWritten.TotalCompressed = ListCompressed;
+            FWritten.TotalSize = ListSize;
             FWritten.Valid = true;
+            // An archive opened for appending (with sharing, unlike a new
+            // one) stays open for the next addition while the hold lasts.
+            if (FHold && Append) FAddHeld = std::move(Archive);
         }
     } catch (EhcAborted&) {
         if (OnAborted) OnAborted(this);
@@ -716,6 +762,7 @@ void THnwlCompress::Extract() {
     FLastOperation = loExtracting;
     DestFile = nullptr;
     FSource.reset();
+    FAddHeld.reset();
     if (FHeld.Stream && !HeldArchiveUnchanged()) {
         // Something has happened to the archive since the last entry: it is
         // opened afresh and its headers are read again.

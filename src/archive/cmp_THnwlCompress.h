@@ -169,8 +169,18 @@ public:
     // other operation of this component, another archive, a spanned set or
     // the end of the hold closes it. It is opened for reading with reading
     // and writing shared, as every entry's opening is.
+    // While held (a build stage adding one file per call), Compress likewise
+    // keeps an archive that it appended to open for the next call that
+    // appends to it, under the same conditions: the file of that name still
+    // has the size and last write that this component left, and no archive
+    // operation of the program has run since. It is kept open for reading
+    // and writing with both shared, as every appending opening is, so the
+    // file cannot be deleted or replaced meanwhile.
     void HoldArchive(bool Hold);
     bool ArchiveHeld() const { return FHold; }
+    // Closes an archive kept open by the hold (the hold stays): for a
+    // caller about to delete or replace an archive file.
+    void CloseHeldArchive() { DropHeldArchive(); }
 
 private:
     enum TLastOperation { loNone, loAdding, loExtracting };
@@ -185,10 +195,18 @@ private:
         String Name;
         TFileStamp Stamp;
         uint64_t Writes = 0;
+        // Of the list as it was left: the headers before FirstNew are marked
+        // as read from the archive, and the sums of all CompressedSize and
+        // FileSize fields (as TFileHeaders.ComputeTotals gives them), so
+        // that the next addition need not walk the whole list.
+        int FirstNew = 0;
+        int32_t TotalCompressed = 0;
+        int32_t TotalSize = 0;
     };
 
     bool HeadersAreArchive(uint64_t Writes, THandle Archive) const;
     bool HeldArchiveUnchanged() const;
+    bool AddHeldServes(uint64_t Writes) const;
     void DropHeldArchive();
     void AddStatus();
     void CompressEntry(TStream& Source);
@@ -228,6 +246,9 @@ private:
     };
     bool FHold = false;
     THeldArchive FHeld;
+    // The archive kept open between two additions while FHold is set, as
+    // the last addition left it (FWritten describes it).
+    std::unique_ptr<TFileStream> FAddHeld;
     // zlib streams and buffers, set up once and reused by every entry.
     std::unique_ptr<ZlibCodec::TDeflater> FDeflater;
     std::unique_ptr<ZlibCodec::TInflater> FInflater;

@@ -115,7 +115,11 @@ public:
     // The application's exception handler.
     virtual void HandleException(TObject* Sender, Exception& E);
     // Builds the distributables into Dir from the install program ExeName.
+    // A build that fails once it has begun to write removes the set from
+    // Dir (RemoveUnfinishedSet) and says so after its own message.
     virtual void Build(const String& ExeName, const String& Dir, bool StandAlone);
+    void BuildSet(const String& ExeName, const String& Dir, bool StandAlone, bool& Writing);
+    void RemoveUnfinishedSet(const String& Dir, const std::vector<String>& Archives);
     virtual void CleanupLoadingCopy();
     virtual void PrepareSetupProgram(const String& Dir, const String& ExeName);
     // "setup.1" in Dir: the install program, then the presetup files.

@@ -255,10 +255,64 @@ void TCustomInstall::Build(const String& ExeName, const String& Dir, bool StandA
     if (StandAlone && !FUseLoadingProgram)
         throw IEInstall(
             "Cannot build a stand alone executable if the UseLoadingProgram property of the TInstall is set to False");
+    // A build that fails once it has begun to write leaves no set that looks
+    // finished: what it wrote and the rest of the set it was replacing are
+    // removed, and its message says so. A failure before anything was
+    // written leaves the folder as it was.
+    TBuildArchiveLog Written;
+    const std::vector<String>& Archives = Written.Paths;
+    bool Writing = false;
+    struct TLog {
+        explicit TLog(TBuildArchiveLog* Log) : Saved(BuildArchiveLog) { BuildArchiveLog = Log; }
+        ~TLog() { BuildArchiveLog = Saved; }
+        TBuildArchiveLog* Saved;
+    } Log(&Written);
+    try {
+        BuildSet(ExeName, Dir, StandAlone, Writing);
+    } catch (Exception& E) {
+        if (!Writing && Archives.empty()) throw;
+        RemoveUnfinishedSet(Dir, Archives);
+        E.Message += Format(
+            " The build did not finish: what it had written was removed, and the build folder %s holds no set of "
+            "distributables.",
+            {RemoveBackslash(Dir)});
+        throw;
+    } catch (...) {
+        if (Writing || !Archives.empty()) RemoveUnfinishedSet(Dir, Archives);
+        throw;
+    }
+}
+
+// The files of a set in the build folder Dir that a failed build leaves: the
+// three of every set, the lists of a net build, and the archives it had
+// begun to write below the folder.
+void TCustomInstall::RemoveUnfinishedSet(const String& Dir, const std::vector<String>& Archives) {
+    try {
+        if (SharedCompressor) SharedCompressor->CloseHeldArchive();
+        std::vector<String> Files = {AddBackslash(Dir) + "setup.exe", AddBackslash(Dir) + "setup.1",
+                                     AddBackslash(Dir) + "files.1", AddBackslash(Dir) + NetDigestListName};
+        if (FDistributeType != dtTraditional) {
+            try {
+                Files.push_back(AddBackslash(AddBackslash(Dir) + NetRootFolder()) + "filelist.lst");
+            } catch (Exception&) {
+            }
+        }
+        const String Below = UpperCase(AddBackslash(ExpandFileName(RemoveBackslash(Dir))));
+        for (const String& A : Archives)
+            if (UpperCase(ExpandFileName(A)).compare(0, Below.size(), Below) == 0) Files.push_back(A);
+        for (const String& F : Files)
+            if (FileExists(F)) DeleteFile(F);
+    } catch (Exception&) {
+        // what cannot be removed stays; the build's own error is reported
+    }
+}
+
+void TCustomInstall::BuildSet(const String& ExeName, const String& Dir, bool StandAlone, bool& Writing) {
     const String SetupExe = AddBackslash(Dir) + "setup.exe";
     const String Setup1 = AddBackslash(Dir) + "setup.1";
     const String Files1 = AddBackslash(Dir) + "files.1";
     PrepareSetupProgram(Dir, ExeName);
+    Writing = true;
     if (OnBeforeBuildArchives) OnBeforeBuildArchives(this);
     {
         TCustomPathSpecifier* SavedType = GetArchiveFileType();

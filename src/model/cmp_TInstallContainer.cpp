@@ -751,7 +751,13 @@ void TFileContainer::ReadInfoFromArchive() {
 
 void TFileContainer::ReadFileInfo() {
     THourGlass Cursor;
-    for (int I = 0; I < FileCount(); ++I) Files(I)->ReadFileInfo();
+    // The files in helper order, then the containers.
+    for (TInstallContainer* H : FHelpers)
+        if (auto* F = dynamic_cast<TCustomInstallFile*>(H)) {
+            if (CurrentBuildStage != 0 && F->FInfoStage == CurrentBuildStage) continue;
+            F->ReadFileInfo();
+            F->FInfoStage = CurrentBuildStage;
+        }
     for (int I = 0; I < FileContainerCount(); ++I) FileContainers(I)->ReadFileInfo();
 }
 

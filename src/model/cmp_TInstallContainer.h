@@ -13,6 +13,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "Classes.h"
 #include "Graphics.h"
@@ -687,6 +689,7 @@ public:
     uint8_t FBuildMark = 0;
     uint8_t FNetMark = 0;
     String FBuildArchive;   // the archive that the last build compressed the file into
+    uint32_t FInfoStage = 0;   // the build stage that last read the file's size, date and version
 
 protected:
     void Loaded() override;
@@ -777,6 +780,21 @@ extern TUniqueIDTable UniqueIDTable;
 extern int NameClashCounter;
 extern TList* WizardFormList;                         // every wizard page form alive
 extern bool BuildAborted;
+// The build stage under way (the outermost container's Compress), 0 when
+// none. Every container reads the information of the files below it before
+// it builds them; within one stage a file's information, once read, is not
+// read again for the containers below.
+extern uint32_t CurrentBuildStage;
+// While the build of the distributables runs: the archives that file
+// objects have begun to compress into, each once; nullptr otherwise.
+struct TBuildArchiveLog {
+    std::vector<String> Paths;
+    std::set<String> Keys;   // the paths in upper case
+    void Add(const String& Path) {
+        if (Keys.insert(UpperCase(Path)).second) Paths.push_back(Path);
+    }
+};
+extern TBuildArchiveLog* BuildArchiveLog;
 
 // The uninstall log: Path becomes the next "File<n>" entry of the subkey
 // "Files" of Key (under HKEY_LOCAL_MACHINE), its "Entries" counting it. When

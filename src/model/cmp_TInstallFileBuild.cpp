@@ -7,6 +7,9 @@
 #include "cmp_TInstallContainer.h"
 #include "routines_Strings.h"
 
+uint32_t CurrentBuildStage = 0;
+TBuildArchiveLog* BuildArchiveLog = nullptr;
+
 namespace {
 
 const char* const SBlankDestination =
@@ -75,6 +78,31 @@ void RunThenFinish(TBody Body, TFinish Finish) {
     Finish();
 }
 
+uint32_t LastBuildStage = 0;
+
+// A build stage: the outermost container's Compress, through which the
+// containers below it run theirs (see CurrentBuildStage). The shared archive
+// component keeps the archive it appends to open from one file to the next
+// while the stage runs.
+struct TBuildStage {
+    TBuildStage() : FOwn(CurrentBuildStage == 0) {
+        if (!FOwn) return;
+        CurrentBuildStage = ++LastBuildStage;
+        if (CurrentBuildStage == 0) CurrentBuildStage = ++LastBuildStage;
+        FHold = SharedCompressor && !SharedCompressor->ArchiveHeld();
+        if (FHold) SharedCompressor->HoldArchive(true);
+    }
+    ~TBuildStage() {
+        if (!FOwn) return;
+        CurrentBuildStage = 0;
+        if (FHold && SharedCompressor) SharedCompressor->HoldArchive(false);
+    }
+    TBuildStage(const TBuildStage&) = delete;
+    TBuildStage& operator=(const TBuildStage&) = delete;
+    bool FOwn;
+    bool FHold = false;
+};
+
 // The shared component keeps no handler of a file once the file's build step
 // ends: the file may be a temporary object of the build.
 void DropSharedHandlers() {
@@ -131,6 +159,7 @@ void TCustomInstallFile::Compress() {
                 if (Trim(A).empty()) throw IECustomInstallFile(SBlankArchive, {FFileName});
                 if (!FInclude) throw EAbort("");
                 ForceFolderOf(A);
+                if (BuildArchiveLog) BuildArchiveLog->Add(A);
                 SharedCompressor->SetCompressedFile(A);
                 SharedCompressor->OnAborted = [this](TObject* Sender) { Aborted(Sender); };
                 SharedCompressor->OnStatus = [this](THnwlCompress* C, const TlzhFileStats& S) { RelayStatus(C, S); };
@@ -181,9 +210,14 @@ void TCustomInstallFile::ReadFileInfo() {
     if (H == InvalidFileHandle)
         throw IECustomInstallFile(
             "Could not open or find the following file when trying to read the Size, Date, and Version :%s", {Source});
+    bool Image = false;
     try {
         const int32_t Age = FileGetDate(H);
         FDate = Age == -1 ? 0 : FileDateToDateTime(Age);
+        // Only executable images (they all begin with "MZ") carry version
+        // resources; the others need not be handed to the platform's reader.
+        char Magic[2] = {0, 0};
+        Image = FileRead(H, Magic, 2) == 2 && Magic[0] == 'M' && Magic[1] == 'Z';
         const int64_t Size = FileSeek(H, 0, 2);
         FSize = Size < 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(Size));
     } catch (...) {
@@ -191,7 +225,7 @@ void TCustomInstallFile::ReadFileInfo() {
         throw;
     }
     FileClose(H);
-    SetVersion(FileVersionOf(Source));
+    SetVersion(FileVersionOf(Source, Image));
 }
 
 void TCustomInstallFile::ReadInfoFromArchive() {
@@ -281,9 +315,11 @@ void TFileContainer::Compress(TCompressOptions Options) {
         Broadcast(this, scOperationFinished, nullptr);
     };
     auto DeleteArchive = [this](const String& Path) {
-        if (!Trim(Path).empty() && FileExists(Path) && !DeleteFile(Path))
-            throw IEFileContainer("%s cannot delete the archive file %s", {GetName(), Path});
+        if (Trim(Path).empty() || !FileExists(Path)) return;
+        if (SharedCompressor) SharedCompressor->CloseHeldArchive();
+        if (!DeleteFile(Path)) throw IEFileContainer("%s cannot delete the archive file %s", {GetName(), Path});
     };
+    TBuildStage Stage;
     RunThenFinish(
         [&] {
             if (OnBeforeProcess) OnBeforeProcess(this);

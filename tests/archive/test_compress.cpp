@@ -480,7 +480,9 @@ TEST_F(CompressTest, AddingAfterTheArchiveChangedBetweenCalls) {
         CloseHandle(H);
     };
     using TBetween = std::function<void(THnwlCompress*)>;
-    struct Case { const char* Name; TBetween Between; } Cases[] = {
+    // Replaces: the step deletes or replaces the file, which a caller does
+    // only after closing what a hold keeps open.
+    struct Case { const char* Name; TBetween Between; bool Replaces = false; } Cases[] = {
         {"nothing", [](THnwlCompress*) {}},
         {"another component adds to it", [&](THnwlCompress*) {
              TObjectPtr<THnwlCompress> W(New<THnwlCompress>(nullptr));
@@ -494,14 +496,14 @@ TEST_F(CompressTest, AddingAfterTheArchiveChangedBetweenCalls) {
              AddWith(W.get(), {F[1], F[0]}, lzcOverwrite, 31);
              ASSERT_EQ(ReadBytes(Arc).size(), Before.size());
              LastWrite(T, true);
-         }},
+         }, true},
         {"another program changes a header in place", [&](THnwlCompress*) {
              Bytes A = ReadBytes(Arc);
              int32_t Size = 12345;
              std::memcpy(A.data() + 5 + 132, &Size, 4);
              WriteBytes(Arc, A);
              SetLocalTime(Arc, 2001, 1, 1, 0, 0, 0);
-         }},
+         }, true},
         {"another program replaces it", [&](THnwlCompress*) {
              TObjectPtr<THnwlCompress> W(New<THnwlCompress>(nullptr));
              W->SetCompressedFile(Path("elsewhere.1"));
@@ -510,8 +512,8 @@ TEST_F(CompressTest, AddingAfterTheArchiveChangedBetweenCalls) {
              W->SetFilesToProcess(L.get());
              W->Compress(lzcOverwrite, 32);
              ASSERT_TRUE(CopyFileA(Path("elsewhere.1").c_str(), Arc.c_str(), FALSE));
-         }},
-        {"it is deleted", [&](THnwlCompress*) { ASSERT_TRUE(DeleteFileA(Arc.c_str())); }},
+         }, true},
+        {"it is deleted", [&](THnwlCompress*) { ASSERT_TRUE(DeleteFileA(Arc.c_str())); }, true},
         {"it is listed, read by id and extracted from", [&](THnwlCompress* K) {
              K->SetCompressedFile(Arc);
              K->List();
@@ -560,12 +562,15 @@ TEST_F(CompressTest, AddingAfterTheArchiveChangedBetweenCalls) {
         std::vector<std::string> Trace;
     };
     // Adds f0 and f1 one per call, lets Between act, then adds f2: with one
-    // component for everything, or with a fresh component at every step.
-    auto Run = [&](bool OneComponent, const TBetween& Between) {
+    // component for everything (also holding the archive, as a build stage
+    // does), or with a fresh component at every step.
+    auto Run = [&](bool OneComponent, const Case& Step, bool Hold = false) {
+        const TBetween& Between = Step.Between;
         for (const char* N : {"files.1", "elsewhere.1", "aborted.1"}) DeleteFileA(Path(N).c_str());
         RemoveTree(Path("out"));
         RemoveTree(Path("vol"));
         TObjectPtr<THnwlCompress> Kept(New<THnwlCompress>(nullptr));
+        Kept->HoldArchive(Hold);
         auto Next = [&]() -> TObjectPtr<THnwlCompress> {
             return TObjectPtr<THnwlCompress>(OneComponent ? nullptr : New<THnwlCompress>(nullptr));
         };
@@ -580,6 +585,7 @@ TEST_F(CompressTest, AddingAfterTheArchiveChangedBetweenCalls) {
         }
         {
             auto K = Next();
+            if (Step.Replaces) Kept->CloseHeldArchive();
             Between(K ? K.get() : Kept.get());
         }
         auto Last = Next();
@@ -595,6 +601,7 @@ TEST_F(CompressTest, AddingAfterTheArchiveChangedBetweenCalls) {
         AddWith(K, {F[2]}, lzcOnlyAdd, 40);
         K->OnStatus = nullptr;
         K->OnAfterAdding = nullptr;
+        Kept->CloseHeldArchive();
         R.Archive = ReadBytes(Arc);
         // The list in memory after adding, then as the lookups read it.
         for (int Round = 0; Round < 2; ++Round) {
@@ -611,10 +618,13 @@ TEST_F(CompressTest, AddingAfterTheArchiveChangedBetweenCalls) {
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
-        TRun Fresh = Run(false, K.Between);
-        TRun Kept = Run(true, K.Between);
+        TRun Fresh = Run(false, K);
+        TRun Kept = Run(true, K);
+        TRun Held = Run(true, K, true);
         EXPECT_EQ(Kept.Archive, Fresh.Archive);
         EXPECT_EQ(Kept.Trace, Fresh.Trace);
+        EXPECT_EQ(Held.Archive, Fresh.Archive);
+        EXPECT_EQ(Held.Trace, Fresh.Trace);
         EXPECT_GT(Fresh.Trace.size(), 5u);
     }
 }

@@ -1,6 +1,7 @@
 // The build of the distributables: the setup checksum, the self-extract
 // record, the lookup of the kit's folder and the whole build into a folder,
 // with its failures, against Wine's registry and files.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -247,6 +248,9 @@ TEST_F(BuildTest, WithoutProductFilesTheRecordHasNoFilesPart) {
 TEST_F(BuildTest, FailuresNameTheMissingPiece) {
     const String Out = Base + "\\Out";
     const String Loader = Base + "\\Kit\\HarnwellLoadProgram.exe";
+    // the failures after setup.1 was written: it is removed again, and the message says so
+    const String Removed = " The build did not finish: what it had written was removed, and the build folder " + Out +
+                           " holds no set of distributables.";
     const struct Row {
         std::function<void()> Before;
         String Exe;
@@ -258,12 +262,12 @@ TEST_F(BuildTest, FailuresNameTheMissingPiece) {
         {[] {}, Base + "\\none.exe", "TInstall: Cannot find the executable file " + Base + "\\none.exe"},
         {[&] { WriteRegistryString(rrCurrentUser, HarnwellInfo::SearchPathKey, "Search Path", Base); }, Probe(),
          "The HKEY_LOCAL_MACHINE | \\Software\\QORN\\H32V52 key in the registry is either missing or points to an "
-         "invalid OBX directory"},
+         "invalid OBX directory" + Removed},
         {[&] {
              WriteRegistryString(rrCurrentUser, HarnwellInfo::SearchPathKey, "Search Path", Base + "\\Kit");
              DeleteFileA(Loader.c_str());
          },
-         Probe(), "The loader program " + Loader + " was not found"},
+         Probe(), "The loader program " + Loader + " was not found" + Removed},
     };
     for (const Row& R : Rows) {
         Renew();
@@ -271,6 +275,7 @@ TEST_F(BuildTest, FailuresNameTheMissingPiece) {
         R.Before();
         EXPECT_EQ(MessageOf<IException>([&] { Install()->Build(R.Exe, Out, true); }), R.Message) << R.Message;
         EXPECT_FALSE(FileExists(Out + "\\setup.exe")) << R.Message;
+        EXPECT_FALSE(FileExists(Out + "\\setup.1")) << R.Message;
     }
 }
 
@@ -437,4 +442,98 @@ TEST_F(BuildTest, WithoutTheLoaderTheListLiesBesideTheProgram) {
     EXPECT_FALSE(FileExists(Out + "\\setup.1"));
     EXPECT_EQ(Bytes(Out + "\\" + NetDigestListName),
               FormatNetDigestList({{"Install1.1", DigestToHex(SHA1Digest(Bytes(Archive)))}}));
+}
+
+// Every file below Dir, with its path below Dir.
+static void FilesBelow(const String& Dir, const String& Rel, std::vector<String>& Out) {
+    WIN32_FIND_DATAA F;
+    HANDLE H = FindFirstFileA((Dir + Rel + "\\*").c_str(), &F);
+    if (H == INVALID_HANDLE_VALUE) return;
+    do {
+        const String N = F.cFileName;
+        if (N == "." || N == "..") continue;
+        if (F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            FilesBelow(Dir, Rel + "\\" + N, Out);
+        else
+            Out.push_back(Rel + "\\" + N);
+    } while (FindNextFileA(H, &F));
+    FindClose(H);
+}
+
+// A build that fails after it has begun to write leaves no set that looks
+// finished in the build folder: the set it was replacing and what it wrote
+// are gone, its message says so after its own text, and the next build
+// makes the same set again. A net archive of the old set that the failed
+// build had not yet reached is left as it was.
+TEST_F(BuildTest, AFailedBuildLeavesNoSetInTheBuildFolder) {
+    const String Out = Base + "\\Out";
+    const String Source = Base + "\\Source\\product.txt", Away = Base + "\\Source\\product.away";
+    const String Removed = " The build did not finish: what it had written was removed, and the build folder " + Out +
+                           " holds no set of distributables.";
+    const struct {
+        const char* Distribution;
+        bool RenameSource;   // else the file object's handler fails after its data is written
+        String Message;
+        std::vector<String> Left;   // files of the old set left as they were
+    } Rows[] = {
+        {"dtTraditional", true,
+         "Could not open or find the following file when trying to read the Size, Date, and Version :" + Source, {}},
+        {"dtTraditional", false, "handler failed", {}},
+        {"dtWeb", true,
+         "Could not open or find the following file when trying to read the Size, Date, and Version :" + Source,
+         {"\\www.example.test\\HTTP Root directory\\Install1.1"}},
+        {"dtWeb", false, "handler failed", {}},
+    };
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(String(R.Distribution) + (R.RenameSource ? ", source renamed away" : ", handler failed"));
+        auto LoadIt = [&] {
+            Renew();
+            Load("    PresetupFiles.Strings = (\n      '" + Base + "\\Source\\License.rtf')\n    DistributeType = " +
+                     R.Distribution + "\n    NetLocation = Web\n",
+                 "  object Web: TNetInstallLocation\n    LoginInformation.Hostname = 'www.example.test'\n  end\n"
+                 "  object Product: TInstallFile\n    Container = Install1\n    FileName = 'product.txt'\n"
+                 "    ArchiveFileType = psContainerArchiveFile\n    IncludeFromDir = '" + Base + "\\Source'\n"
+                 "    UniqueID = 3\n  end\n");
+        };
+        RemoveTree(Out);
+        LoadIt();
+        Install()->Build(Probe(), Out, true);
+        std::vector<String> Set;
+        FilesBelow(Out, "", Set);
+        ASSERT_GE(Set.size(), 3u);
+        std::vector<std::string> Good;
+        for (const String& F : Set) Good.push_back(Bytes(Out + F));
+
+        LoadIt();
+        if (R.RenameSource) {
+            ASSERT_TRUE(MoveFileA(Source.c_str(), Away.c_str()));
+        } else {
+            auto* File = dynamic_cast<TCustomInstallFile*>(Form->FindComponent("Product"));
+            ASSERT_NE(File, nullptr);
+            File->OnAfterCompress = [](TObject*) { throw Exception("handler failed"); };
+        }
+        EXPECT_EQ(MessageOf<Exception>([&] { Install()->Build(Probe(), Out, true); }), R.Message + Removed);
+        if (R.RenameSource) ASSERT_TRUE(MoveFileA(Away.c_str(), Source.c_str()));
+        std::vector<String> Left;
+        FilesBelow(Out, "", Left);
+        EXPECT_EQ(Left, R.Left);   // no set, no half-written or temporary file
+        for (const String& F : Left) {
+            const size_t At = std::find(Set.begin(), Set.end(), F) - Set.begin();
+            ASSERT_LT(At, Set.size()) << F;
+            EXPECT_EQ(Bytes(Out + F), Good[At]) << F;
+        }
+
+        LoadIt();
+        Install()->Build(Probe(), Out, true);
+        std::vector<String> Again;
+        FilesBelow(Out, "", Again);
+        ASSERT_EQ(Again, Set);
+        // A net build's setup.1 (and so setup.exe) carries the digest list
+        // with the date at which that build wrote it; every other file is
+        // the same again byte for byte.
+        const bool Net = String(R.Distribution) != "dtTraditional";
+        for (size_t I = 0; I < Set.size(); ++I)
+            if (!Net || (Set[I] != "\\setup.1" && Set[I] != "\\setup.exe"))
+                EXPECT_EQ(Bytes(Out + Set[I]), Good[I]) << Set[I];
+    }
 }

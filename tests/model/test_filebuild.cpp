@@ -233,6 +233,27 @@ TEST_F(ContainerBuildTest, BuildsItsArchiveAndPutsTheFilesSettingsBack) {
     EXPECT_EQ(Dir->GetState(), ifsNone);
 }
 
+// Each build reads the sources afresh, and leaves its archive closed: it can
+// be deleted and rewritten as soon as the build has ended.
+TEST_F(ContainerBuildTest, EveryBuildReadsTheSourcesAgainAndLeavesItsArchiveClosed) {
+    const String Archive = Work + "\\build\\dir.1";
+    B->SetAddToArchive(lzcOnlyAdd);   // into the archive that A began
+    Dir->Compress(TCompressOptions{coForceNetFilesLocal});
+    EXPECT_EQ(A->GetSize(), 5);
+    EXPECT_EQ(Entries(Archive).size(), 2u);
+    ASSERT_TRUE(DeleteFileA(Archive.c_str()));
+    WriteText(Src("a.txt"), "first, and longer");
+    Dir->Compress(TCompressOptions{coForceNetFilesLocal});
+    EXPECT_EQ(A->GetSize(), 17);
+    TObjectPtr<THnwlCompress> K(New<THnwlCompress>(nullptr));
+    K->SetCompressedFile(Archive);
+    ASSERT_EQ(K->GetFileCount(), 2);
+    TlzhFileStats S;
+    K->GetFileStats(K->GetIndexFromID(A->GetUniqueID()), S);
+    EXPECT_EQ(S.FileSize, 17);
+    EXPECT_TRUE(DeleteFileA(Archive.c_str()));
+}
+
 TEST_F(ContainerBuildTest, AFailingFileLeavesTheSettingsAsTheyWere) {
     B->SetAddToArchive(lzcOverwrite);
     B->OnBeforeCompress = [](TCustomInstallFile*) { throw Exception("stop"); };
