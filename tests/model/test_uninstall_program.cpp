@@ -243,7 +243,8 @@ protected:
     void Cleanup() {
         DeleteRegistryKeyTree(rrLocalMachine, ProductKey());
         DeleteRegistryKeyTree(rrLocalMachine, String(UninstallBase) + "Kit Uninstall Test Other");
-        for (const String& P : {Shared, App + "\\own.dll"}) DeleteValue(HKEY_LOCAL_MACHINE, SharedDLLs, P);
+        for (const String& P : {Shared, App + "\\own.dll", Work + "\\common\\kitun_system.dll"})
+            DeleteValue(HKEY_LOCAL_MACHINE, SharedDLLs, P);
         DeleteValue(HKEY_LOCAL_MACHINE, HelpKey, HelpName);
         DeleteValue(HKEY_CURRENT_USER, "Software\\KitTestRegServer", ServerName);
         DeleteValue(HKEY_CURRENT_USER, "Software\\KitTestRegServer", ProgramServerName);
@@ -539,11 +540,14 @@ TEST_F(UninstallProgram, AFileTheInstallKeptStaysAsItWas) {
         FileSetDate(Work + "\\src\\kitun_system.dll", FixtureAge(14));
         WriteText(System, Newer);
         FileSetDate(System, FixtureAge(20));
-        AddFile(Common, "kitun_system.dll", Work + "\\common")->SetOverwriteMode(owDate);
+        TInstallFile* F = AddFile(Common, "kitun_system.dll", Work + "\\common");
+        F->SetOverwriteMode(owDate);
+        F->SetUpdateDLLCounter(true);   // the product counts it, as one that uses it
     };
     InstallProduct();
     if (HasFatalFailure()) return;
     ASSERT_EQ(ReadText(System), Newer) << "the install wrote over the newer file";
+    ASSERT_EQ(SharedCount(System), 1);
     {
         TRun Run(Command);
         ASSERT_TRUE(Run.Started);
@@ -555,6 +559,7 @@ TEST_F(UninstallProgram, AFileTheInstallKeptStaysAsItWas) {
     ExpectSelfRemoved();
     EXPECT_EQ(ReadText(System), Newer);
     EXPECT_EQ(FileAge(System), FixtureAge(20));
+    EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, SharedDLLs, System)) << "the product's count stays";
 }
 
 // A product's log written as the install writes it, for the program's rules.
@@ -688,22 +693,25 @@ TEST_F(UninstallLog, OnlyTheFoldersItEmptiedGo) {
     std::vector<String> SystemFolders;
     for (const char* Sub : {"temp", "help", "logs", "system32\\spool\\printers", "system32\\tasks"})
         SystemFolders.push_back(Windows + "\\" + Sub);
-    std::vector<String> Made;
+    // Whatever the program does, the folders are as they were afterwards.
+    struct TRestore {
+        std::vector<String> Made, Had;
+        ~TRestore() {
+            for (auto F = Made.rbegin(); F != Made.rend(); ++F) RemoveTree(*F);
+            for (const String& F : Had) ForceDirectories(F);
+        }
+    } Restore;
     for (const String& F : SystemFolders)
-        if (!Exists(F)) {
+        if (Exists(F)) {
+            Restore.Had.push_back(F);
+        } else {
             ASSERT_TRUE(ForceDirectories(F)) << F;
-            Made.push_back(F);
+            Restore.Made.push_back(F);
         }
     const String EmptyUnderWindows = Windows + "\\temp\\kitun_empty";
     const String EmptiedUnderWindows = Windows + "\\kitun_emptied";
-    struct TRestore {
-        std::vector<String> Folders;
-        ~TRestore() {
-            for (auto F = Folders.rbegin(); F != Folders.rend(); ++F) RemoveTree(*F);
-        }
-    } Restore{Made};
-    Restore.Folders.push_back(EmptyUnderWindows);
-    Restore.Folders.push_back(EmptiedUnderWindows);
+    Restore.Made.push_back(EmptyUnderWindows);
+    Restore.Made.push_back(EmptiedUnderWindows);
     ASSERT_TRUE(ForceDirectories(EmptyUnderWindows));
     ASSERT_TRUE(ForceDirectories(EmptiedUnderWindows));
     WriteText(EmptiedUnderWindows + "\\gone.txt", "the product's");
