@@ -843,7 +843,7 @@ int Run(const std::string& Product) {
     All.insert(All.end(), P.Files.begin(), P.Files.end());
     std::map<std::string, int> Entries;   // by path in upper case
     for (const TLogEntry& E : All) ++Entries[Upper(E.Path)];
-    const std::string SelfShort = ShortPath(Self);
+    const std::string SelfKey = Upper(Self), SelfShort = ShortPath(Self);
     TFileLookup Lookup;
     TSharedCounts Counts;
     std::vector<std::pair<TLogEntry, TFileInfo>> Going;
@@ -852,7 +852,7 @@ int Run(const std::string& Product) {
         const std::string Key = Upper(E.Path);
         const bool First = !Seen.count(Key);
         const TFileInfo Info = Lookup.Look(E.Path);
-        if (Upper(Self) == Key || (!SelfShort.empty() && SameText(Info.Short, SelfShort)))
+        if (Key == SelfKey || (!SelfShort.empty() && SameText(Info.Short, SelfShort)))
             continue;   // goes after the program has ended
         if (!Counts.Release(E.Path, Info)) continue;
         if (!First) continue;
