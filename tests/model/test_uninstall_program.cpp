@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 #include "UninstallText.h"
 #include "WinDriver.h"
@@ -813,6 +814,21 @@ TEST(UninstallCommandLine, LogEntriesAndBatchPaths) {
     EXPECT_EQ(uninstall::NumberAfter("FilesX", "Files", true), -1);
     EXPECT_EQ(uninstall::NumberAfter("File", "File", false), -1);
     EXPECT_EQ(uninstall::BatchPath("C:\\100% Tools\\u.exe"), "\"C:\\100%% Tools\\u.exe\"");
+}
+
+TEST(UninstallCommandLine, KeptMarks) {
+    const std::tuple<const char*, bool, const char*> Cases[] = {
+        {"*C:\\P\\a.dll", true, "C:\\P\\a.dll"},
+        {"*C:\\P\\a.ocx;0", true, "C:\\P\\a.ocx;0"},   // a server's, with its kind after the path
+        {"C:\\P\\a.dll", false, ""},
+        {"*", false, ""},
+        {"", false, ""},
+    };
+    for (const auto& [Value, Marked, Path] : Cases) {
+        std::string Got;
+        EXPECT_EQ(uninstall::KeptMark(Value, Got), Marked) << Value;
+        if (Marked) EXPECT_EQ(Got, Path) << Value;
+    }
 }
 
 }  // namespace
