@@ -83,6 +83,7 @@ bench: build
 	$(BUILD)/wine-run.sh $(BUILD)/bench/archive_bench.exe '$(BENCH_WIN)\src' '$(BENCH_WIN)\files.1' $(BENCH_ARGS); rc=$$?; \
 	$(BUILD)/wine-run.sh $(BUILD)/bench/install_bench.exe '$(BENCH_WIN)\src' $(BENCH_ARGS) || rc=1; \
 	$(BUILD)/wine-run.sh $(BUILD)/bench/build_bench.exe '$(BENCH_WIN)\src' $(BENCH_ARGS) || rc=1; \
+	$(BUILD)/wine-run.sh $(BUILD)/bench/uninstall_bench.exe $(BENCH_ARGS) || rc=1; \
 	uptime; $(BUILD)/wine-run.sh --stop; exit $$rc
 
 clean:

@@ -686,6 +686,9 @@ public:
     // while FReplacePending holds.
     String FReplacedPath;
     bool FCopyFile = false;
+    // The install step left the file that was there (its overwrite rule, the
+    // user or the project's handler decided so): the uninstall log marks it.
+    bool FKept = false;
     uint8_t FBuildMark = 0;
     uint8_t FNetMark = 0;
     String FBuildArchive;   // the archive that the last build compressed the file into

@@ -61,10 +61,12 @@ String ActiveXKind(const String& FileName) {
 void TCustomInstallFile::InstallObjects() {
     FReplacePending = false;
     FReplacedPath.clear();
+    FKept = false;
     try {
         Inform(FContainer, this, icBeforeInstallFile, this);
         if (OnBeforeInstall) OnBeforeInstall(this);
     } catch (EAbort&) {
+        FKept = true;
         Inform(FContainer, this, icInstallSkipped, this);
         return;
     }
@@ -100,6 +102,7 @@ void TCustomInstallFile::InstallObjects() {
     }
 
     if (!FCopyFile) {
+        FKept = true;
         Inform(FContainer, this, icFileNotCopied, this);
         AfterInstall();
         if (OnAfterInstall) OnAfterInstall(this);
@@ -391,6 +394,11 @@ void TCustomInstallFile::WriteUninstallInfo(const String& Key) {
     std::vector<String> Paths{DestPath()};
     if (FReplacePending && !FReplacedPath.empty() && !SameText(FReplacedPath, Paths[0]))
         Paths.push_back(FReplacedPath);
+    // A file that the install found there and kept is not the product's to
+    // remove: its path after a "*" (which no path holds) follows its entry.
+    // An entry of the same file from an install that did write it outweighs
+    // the mark at the uninstall.
+    if (FKept) Paths.push_back("*" + Paths[0]);
     for (const String& Path : Paths) {
         if (!FActiveX) {
             AddUninstallFileEntry(Key, Path);

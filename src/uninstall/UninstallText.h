@@ -82,6 +82,15 @@ inline TLogEntry ActiveXEntry(const std::string& Value) {
     return E;
 }
 
+// The mark of a file that the install kept instead of writing it: the
+// value after the file's own entry holds its path after a "*", which no
+// path can hold. Answers whether Value is such a mark, and its path.
+inline bool KeptMark(const std::string& Value, std::string& Path) {
+    if (Value.size() < 2 || Value[0] != '*') return false;
+    Path = Value.substr(1);
+    return true;
+}
+
 // The number in a name made of Prefix and decimal digits ("File12",
 // "Files3"); Prefix alone gives 0 when AllowBare. -1 for any other name.
 inline long NumberAfter(const std::string& Name, const std::string& Prefix, bool AllowBare) {

@@ -13,16 +13,25 @@
 //   "ActiveX"               "File1", ...: a registered file's full path, ";"
 //                           and its kind: 0 library, 1 program, 2 type library
 //
+// A file that the install found at its place and kept (its overwrite rule
+// decided so) is logged by its path and, as the next value of the same
+// list, by its path after a "*" (which no path holds): such a file was not
+// the product's to begin with and stays, unless another entry of the log
+// (an install of the product that did write it) names it without the mark.
+//
 // After one confirmation it unregisters the registered files and removes
 // the logged files and shortcuts (a file with a shared-DLL count only when
-// its count reaches zero), their help-system values and the folders they
-// leave empty, and last the product's key. A file in use is removed at the
-// next restart. The program's own file and folder are removed by a hidden
-// batch file after the program has ended.
+// its count reaches zero), their help-system values, the folders that this
+// leaves empty, and last the product's key. Only a folder in which it has
+// removed something itself is removed, and never a folder of the system,
+// the Windows folder or anything under it, a profile or a drive's root. A
+// file in use is removed at the next restart. The program's own file and
+// folder are removed by a hidden batch file after the program has ended.
 //
 // Exit status: 0 removed, 1 not installed or no product named, 2 the user
 // declined, 3 removed, but some files could be neither removed nor
-// scheduled for removal, or the product's key could not be deleted.
+// scheduled for removal, folders stay that hold other files, or the
+// product's key could not be deleted.
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
@@ -46,6 +55,7 @@ const char* const CurrentVersionKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVers
 const char* const RunOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 const char* const ShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char* const UserShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+const char* const ProfileListKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 
 // A registered program gets this long to unregister itself and end.
 const DWORD UnregisterWaitMs = 30000;
@@ -133,18 +143,37 @@ struct TKey {
         }
         return Names;
     }
+    // Each value with its type and data, one call per value (a log holds
+    // tens of thousands of them).
+    template <class F>
+    void ForEachValue(F&& Fn) const {
+        std::vector<char> Name(16384);
+        std::vector<BYTE> Data(1024);
+        for (DWORD I = 0;;) {
+            DWORD NameSize = static_cast<DWORD>(Name.size()), Type = 0, DataSize = static_cast<DWORD>(Data.size());
+            const LONG R = RegEnumValueA(H, I, Name.data(), &NameSize, nullptr, &Type, Data.data(), &DataSize);
+            if (R == ERROR_MORE_DATA) {
+                // a larger buffer for this value; one past any sense is skipped
+                if (Data.size() >= (1u << 24)) {
+                    ++I;
+                    continue;
+                }
+                Data.resize(std::max<size_t>(DataSize + 2, Data.size() * 2));
+                continue;
+            }
+            if (R != ERROR_SUCCESS) break;
+            Fn(std::string(Name.data(), NameSize), Type, Data.data(), std::min<DWORD>(DataSize, Data.size()));
+            ++I;
+        }
+    }
     // The string values (REG_SZ, REG_EXPAND_SZ unexpanded) by name.
     std::vector<std::pair<std::string, std::string>> Strings() const {
         std::vector<std::pair<std::string, std::string>> Values;
-        for (DWORD I = 0;; ++I) {
-            char Name[1024];
-            DWORD NameSize = sizeof Name, Type = 0, DataSize = 0;
-            LONG R = RegEnumValueA(H, I, Name, &NameSize, nullptr, &Type, nullptr, &DataSize);
-            if (R != ERROR_SUCCESS && R != ERROR_MORE_DATA) break;
-            if (Type != REG_SZ && Type != REG_EXPAND_SZ) continue;
-            std::string Data;
-            if (ReadString(std::string(Name, NameSize), Data)) Values.emplace_back(std::string(Name, NameSize), Data);
-        }
+        ForEachValue([&Values](const std::string& Name, DWORD Type, const BYTE* Data, DWORD Size) {
+            if (Type != REG_SZ && Type != REG_EXPAND_SZ) return;
+            const char* Text = reinterpret_cast<const char*>(Data);
+            Values.emplace_back(Name, std::string(Text, strnlen(Text, Size)));
+        });
         return Values;
     }
     bool ReadString(const std::string& Name, std::string& Out) const {
@@ -185,6 +214,7 @@ struct TProduct {
     std::string UninstallString;
     std::vector<TLogEntry> Registered;  // the "ActiveX" list, in log order
     std::vector<TLogEntry> Files;       // "Files", "Files1", ... in order
+    std::map<std::string, int> Kept;    // the marks of kept files, by path in upper case
 };
 
 // The "File<n>" values of a log list, by their number.
@@ -210,14 +240,26 @@ bool ReadLog(HKEY Root, const std::string& Name, TProduct& P) {
     for (const std::string& Sub : K.Subkeys()) {
         if (SameTextAscii(Sub, "ActiveX")) {
             HasLog = true;
-            for (const std::string& V : LogValues(K.H, Sub)) P.Registered.push_back(ActiveXEntry(V));
+            for (const std::string& V : LogValues(K.H, Sub)) {
+                std::string Marked;
+                if (KeptMark(V, Marked))
+                    ++P.Kept[Upper(ActiveXEntry(Marked).Path)];
+                else
+                    P.Registered.push_back(ActiveXEntry(V));
+            }
         } else if (const long N = NumberAfter(Sub, "Files", true); N >= 0) {
             HasLog = true;
             FileLists[N] = Sub;
         }
     }
     for (const auto& [N, Sub] : FileLists)
-        for (const std::string& V : LogValues(K.H, Sub)) P.Files.push_back(TLogEntry{V, TRegistration::None});
+        for (const std::string& V : LogValues(K.H, Sub)) {
+            std::string Marked;
+            if (KeptMark(V, Marked))
+                ++P.Kept[Upper(Marked)];
+            else
+                P.Files.push_back(TLogEntry{V, TRegistration::None});
+        }
     K.ReadString("UninstallString", P.UninstallString);
     P.KeyName = Name;
     return HasLog;
@@ -239,30 +281,86 @@ bool FindProduct(const std::string& Product, TProduct& P) {
 }
 
 // ---------------------------------------------------------------------------
-// Shared-DLL counts: a file with a count is removed only when the last
-// product that counted it goes. Answers whether the file is to be removed.
-bool ReleaseSharedFile(const std::string& Path) {
-    TKey Shared(HKEY_LOCAL_MACHINE, SharedDLLsKey, KEY_ALL_ACCESS);
-    if (!Shared) return true;
-    std::vector<std::string> Names;
-    if (Exists(Path)) {
-        const std::string Short = ShortPath(Path);
-        if (!Short.empty() && !SameText(Short, Path)) Names.push_back(Short);
+// What the program learns of a logged file, looked up once: whether it is
+// there, its attributes and the short form of its path. The short form of
+// a folder is asked once per folder; the file's own short name comes with
+// the one look at the file.
+struct TFileInfo {
+    bool Found = false;
+    DWORD Attributes = 0;
+    std::string Short;   // empty when not found or not to be had
+};
+
+class TFileLookup {
+public:
+    TFileInfo Look(const std::string& Path) {
+        TFileInfo Info;
+        // a damaged log may hold wildcards, which would match other files
+        if (Path.empty() || Path.find_first_of("*?") != std::string::npos) return Info;
+        WIN32_FIND_DATAA Data;
+        HANDLE Find = FindFirstFileA(Path.c_str(), &Data);
+        if (Find == INVALID_HANDLE_VALUE) return Info;
+        FindClose(Find);
+        Info.Found = true;
+        Info.Attributes = Data.dwFileAttributes;
+        const std::string Folder = FolderOf(Path);
+        auto [At, New] = ShortFolders.try_emplace(Upper(Folder));
+        if (New) At->second = Folder.size() <= 3 ? Folder : ShortPath(Folder);
+        if (!At->second.empty())
+            Info.Short = WithoutBackslash(At->second) + "\\" +
+                         (Data.cAlternateFileName[0] ? Data.cAlternateFileName : Data.cFileName);
+        return Info;
     }
-    Names.push_back(Path);
-    for (const std::string& Name : Names) {
-        DWORD Count = 0;
-        if (!Shared.ReadInteger(Name, Count)) continue;
-        if (Count > 1) {
-            --Count;
-            RegSetValueExA(Shared.H, Name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&Count), sizeof Count);
-            return false;
+
+private:
+    std::map<std::string, std::string> ShortFolders;
+};
+
+// Shared-DLL counts: a file with a count is removed only when the last
+// product that counted it goes. The counts are read once; a count is found
+// under the file's short path first, else under its path.
+class TSharedCounts {
+public:
+    TSharedCounts() {
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SharedDLLsKey, 0, KEY_ALL_ACCESS, &Shared.H) != ERROR_SUCCESS) {
+            Shared.H = nullptr;
+            return;
         }
-        RegDeleteValueA(Shared.H, Name.c_str());
+        Shared.ForEachValue([this](const std::string& Name, DWORD Type, const BYTE* Data, DWORD Size) {
+            if (Type != REG_DWORD || Size != sizeof(DWORD)) return;
+            DWORD Count = 0;
+            memcpy(&Count, Data, sizeof Count);
+            Counts.try_emplace(Upper(Name), Name, Count);
+        });
+    }
+
+    // Takes one count of the file away; answers whether the file is to be removed.
+    bool Release(const std::string& Path, const TFileInfo& Info) {
+        if (!Shared) return true;
+        std::vector<std::string> Names;
+        if (Info.Found && !Info.Short.empty() && !SameText(Info.Short, Path)) Names.push_back(Info.Short);
+        Names.push_back(Path);
+        for (const std::string& Name : Names) {
+            const auto At = Counts.find(Upper(Name));
+            if (At == Counts.end()) continue;
+            auto& [Stored, Count] = At->second;
+            if (Count > 1) {
+                --Count;
+                RegSetValueExA(Shared.H, Stored.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&Count),
+                               sizeof Count);
+                return false;
+            }
+            RegDeleteValueA(Shared.H, Stored.c_str());
+            Counts.erase(At);
+            return true;
+        }
         return true;
     }
-    return true;
-}
+
+private:
+    TKey Shared;
+    std::map<std::string, std::pair<std::string, DWORD>> Counts;   // by name in upper case
+};
 
 // ---------------------------------------------------------------------------
 // Unregistration, with the file's folder as the current folder as at its
@@ -385,8 +483,13 @@ bool RemoveAtRestart(const std::string& Path) {
 // ---------------------------------------------------------------------------
 // Folders
 //
-// A folder left empty is removed, and so is each parent it leaves empty, up
-// to the first folder that the system or the user's profile owns.
+// A folder goes only when the program has removed something in it (a file,
+// a shortcut, or a folder beneath it that it removed) and it is empty by
+// that; then so may its parent. A folder that was empty before is no sign
+// that it was the product's. Never removed: a drive's or a share's root,
+// the Windows folder and everything under it, the system folder, the
+// program-files and common-files folders, the shell's folders, the
+// temporary folder, and profiles.
 class TFolders {
 public:
     TFolders() {
@@ -394,9 +497,8 @@ public:
             if (!Trim(Folder).empty()) Protected.insert(Upper(WithoutBackslash(Folder)));
         };
         auto AddExpanded = [&Add](const std::string& Folder) {
-            char Buffer[MAX_PATH * 2];
-            const DWORD N = ExpandEnvironmentStringsA(Folder.c_str(), Buffer, sizeof Buffer);
-            Add(N > 0 && N <= sizeof Buffer ? std::string(Buffer) : Folder);
+            const std::string Expanded = Expand(Folder);
+            Add(Expanded);
         };
         for (HKEY Root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
             for (const char* Key : {ShellFoldersKey, UserShellFoldersKey}) {
@@ -411,51 +513,175 @@ public:
             if (Current && Current.ReadString(Name, Data)) AddExpanded(Data);
         }
         char Buffer[MAX_PATH];
-        if (UINT N = GetWindowsDirectoryA(Buffer, MAX_PATH)) Add(std::string(Buffer, N));
+        if (UINT N = GetWindowsDirectoryA(Buffer, MAX_PATH); N > 0 && N < MAX_PATH) {
+            Add(std::string(Buffer, N));
+            Windows.push_back(Upper(WithoutBackslash(std::string(Buffer, N))));
+        }
         if (UINT N = GetSystemDirectoryA(Buffer, MAX_PATH)) Add(std::string(Buffer, N));
         if (DWORD N = GetTempPathA(MAX_PATH, Buffer)) Add(std::string(Buffer, N));
         for (const char* Variable : {"USERPROFILE", "ALLUSERSPROFILE", "APPDATA", "TEMP", "TMP"})
             if (DWORD N = GetEnvironmentVariableA(Variable, Buffer, MAX_PATH); N > 0 && N < MAX_PATH)
                 Add(std::string(Buffer, N));
+        // the folder that holds the profiles: each folder in it is a profile
+        {
+            TKey Profiles(HKEY_LOCAL_MACHINE, ProfileListKey);
+            std::string Data;
+            if (Profiles && Profiles.ReadString("ProfilesDirectory", Data)) AddProfiles(Expand(Data));
+            if (DWORD N = GetEnvironmentVariableA("USERPROFILE", Buffer, MAX_PATH); N > 0 && N < MAX_PATH)
+                AddProfiles(FolderOf(WithoutBackslash(std::string(Buffer, N))));
+        }
+        // a log may name a folder by its short form
+        for (std::vector<std::string>* Set : {&Windows, &ProfileRoots}) {
+            const std::vector<std::string> Long = *Set;
+            for (const std::string& F : Long)
+                if (const std::string S = ShortPath(F); !S.empty() && !SameText(S, F))
+                    Set->push_back(Upper(WithoutBackslash(S)));
+        }
+        const std::set<std::string> Long = Protected;
+        for (const std::string& F : Long)
+            if (const std::string S = ShortPath(F); !S.empty() && !SameText(S, F)) Add(S);
     }
 
-    // Removes Folder when it is empty, then its parents as far as they are
-    // left empty. Answers the folders that stay, deepest first, up to the
-    // first that is not ours to remove.
-    std::vector<std::string> RemoveEmpty(std::string Folder) const {
-        for (; Removable(Folder); Folder = FolderOf(Folder))
-            if (Exists(Folder) && !RemoveDirectoryA(Folder.c_str())) return Chain(Folder);
-        return {};
-    }
+    // What became of the folders of what was removed.
+    struct TOutcome {
+        std::vector<std::string> AtRestart;   // to go at the restart, after the files, deepest first
+        std::vector<std::string> AtEnd;       // to go after the program has ended, deepest first
+        std::vector<std::string> Left;        // stay: they hold what the log does not name
+    };
 
-    // Folder and its parents that are ours to remove, deepest first.
-    std::vector<std::string> Chain(std::string Folder) const {
-        std::vector<std::string> Folders;
-        for (; Removable(Folder); Folder = FolderOf(Folder)) Folders.push_back(Folder);
-        return Folders;
+    // Removes the folders that Removed (files removed now) leaves empty and
+    // the parents that this leaves empty. A folder that holds only files of
+    // Pending (removed at the restart), the file AtEndFile (removed after
+    // the program has ended) and such folders goes when they go.
+    TOutcome RemoveEmptied(const std::vector<std::string>& Removed, const std::vector<std::string>& Pending,
+                           const std::string& AtEndFile) const {
+        enum : unsigned { GoesAtRestart = 1, GoesAtEnd = 2 };
+        std::map<std::string, unsigned> Later;   // by path in upper case
+        for (const std::string& P : Pending) Later[Upper(P)] |= GoesAtRestart;
+        if (!AtEndFile.empty()) Later[Upper(AtEndFile)] |= GoesAtEnd;
+
+        // deepest first, so that a folder comes after everything beneath it
+        std::map<std::pair<long, std::string>, std::string> Queue;
+        auto Enqueue = [&](const std::string& Folder) {
+            if (Removable(Folder))
+                Queue.try_emplace({-static_cast<long>(std::count(Folder.begin(), Folder.end(), '\\')), Upper(Folder)},
+                                  Folder);
+        };
+        for (const std::vector<std::string>* Files : {&Removed, &Pending})
+            for (const std::string& P : *Files) Enqueue(FolderOf(P));
+        if (!AtEndFile.empty()) Enqueue(FolderOf(AtEndFile));
+
+        TOutcome Out;
+        std::set<std::string> Stays;   // by path in upper case
+        while (!Queue.empty()) {
+            const std::string Folder = Queue.begin()->second;
+            Queue.erase(Queue.begin());
+            if (!Exists(Folder)) continue;
+            if (RemoveDirectoryA(Folder.c_str())) {
+                Enqueue(FolderOf(Folder));
+                continue;
+            }
+            unsigned When = 0;
+            bool Other = false, HoldsStaying = false;
+            WIN32_FIND_DATAA Data;
+            HANDLE Find = FindFirstFileA((Folder + "\\*").c_str(), &Data);
+            if (Find != INVALID_HANDLE_VALUE) {
+                do {
+                    const std::string Name = Data.cFileName;
+                    if (Name == "." || Name == "..") continue;
+                    std::vector<std::string> Keys{Upper(Folder + "\\" + Name)};
+                    if (Data.cAlternateFileName[0]) Keys.push_back(Upper(Folder + "\\" + Data.cAlternateFileName));
+                    bool Known = false;
+                    for (const std::string& Key : Keys) {
+                        if (const auto At = Later.find(Key); At != Later.end()) {
+                            When |= At->second;
+                            Known = true;
+                            break;
+                        }
+                        if (Stays.count(Key)) {
+                            HoldsStaying = Known = true;
+                            break;
+                        }
+                    }
+                    if (!Known) Other = true;
+                } while (FindNextFileA(Find, &Data));
+                FindClose(Find);
+            }
+            if (When && !Other && !HoldsStaying) {
+                Later[Upper(Folder)] = When;
+                if (When & GoesAtRestart) Out.AtRestart.push_back(Folder);
+                if (When & GoesAtEnd) Out.AtEnd.push_back(Folder);
+                Enqueue(FolderOf(Folder));
+                continue;
+            }
+            Stays.insert(Upper(Folder));
+            // a folder that stays only for a folder beneath it is not listed again
+            if (Other || !HoldsStaying) Out.Left.push_back(Folder);
+        }
+        return Out;
     }
 
 private:
+    static std::string Expand(const std::string& Folder) {
+        char Buffer[MAX_PATH * 2];
+        const DWORD N = ExpandEnvironmentStringsA(Folder.c_str(), Buffer, sizeof Buffer);
+        return N > 0 && N <= sizeof Buffer ? std::string(Buffer) : Folder;
+    }
+    void AddProfiles(const std::string& Root) {
+        // not a drive's root: that would take every folder on the drive for a profile
+        const std::string R = WithoutBackslash(Trim(Root));
+        if (R.size() > 3 && R.find('\\') != std::string::npos) ProfileRoots.push_back(Upper(R));
+    }
+    static bool Within(const std::string& UpperFolder, const std::string& UpperRoot) {
+        return UpperFolder == UpperRoot || (UpperFolder.size() > UpperRoot.size() &&
+                                            UpperFolder.compare(0, UpperRoot.size(), UpperRoot) == 0 &&
+                                            UpperFolder[UpperRoot.size()] == '\\');
+    }
     bool Removable(const std::string& Folder) const {
-        // not a drive's root, a share's root or a folder of the system
+        // not a drive's root or a share's root
         if (Folder.size() <= 3 || Folder.find('\\') == std::string::npos) return false;
         if (Folder.compare(0, 2, "\\\\") == 0 && std::count(Folder.begin(), Folder.end(), '\\') <= 3) return false;
-        return !Protected.count(Upper(WithoutBackslash(Folder)));
+        const std::string U = Upper(WithoutBackslash(Folder));
+        if (Protected.count(U)) return false;
+        for (const std::string& W : Windows)
+            if (Within(U, W)) return false;
+        // a profile, or the folder of the profiles
+        for (const std::string& R : ProfileRoots)
+            if (U == R || Upper(FolderOf(U)) == R) return false;
+        return true;
     }
     std::set<std::string> Protected;
+    std::vector<std::string> Windows;        // the Windows folder, in upper case
+    std::vector<std::string> ProfileRoots;   // the folders of the profiles, in upper case
 };
 
 // ---------------------------------------------------------------------------
 // Help-system values: the install names the value after the file in upper
-// case and stores the file's folder in it.
-void RemoveHelpValue(const std::string& Path) {
-    TKey Help(HKEY_LOCAL_MACHINE, HelpKey, KEY_ALL_ACCESS);
-    if (!Help) return;
-    const std::string Name = Upper(NameOf(Path));
-    std::string Folder;
-    if (Help.ReadString(Name, Folder) && SameText(WithoutBackslash(Trim(Folder)), WithoutBackslash(FolderOf(Path))))
+// case and stores the file's folder in it. The values are read once.
+class THelpValues {
+public:
+    THelpValues() {
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, HelpKey, 0, KEY_ALL_ACCESS, &Help.H) != ERROR_SUCCESS) {
+            Help.H = nullptr;
+            return;
+        }
+        for (const auto& [Name, Folder] : Help.Strings()) Values.try_emplace(Upper(Name), Name, Folder);
+    }
+
+    void Remove(const std::string& Path) {
+        if (!Help) return;
+        const auto At = Values.find(Upper(NameOf(Path)));
+        if (At == Values.end()) return;
+        const auto& [Name, Folder] = At->second;
+        if (!SameText(WithoutBackslash(Trim(Folder)), WithoutBackslash(FolderOf(Path)))) return;
         RegDeleteValueA(Help.H, Name.c_str());
-}
+        Values.erase(At);
+    }
+
+private:
+    TKey Help;
+    std::map<std::string, std::pair<std::string, std::string>> Values;   // by name in upper case
+};
 
 // ---------------------------------------------------------------------------
 // Batch files in the temporary folder, which delete themselves at their end
@@ -610,33 +836,54 @@ int Run(const std::string& Product) {
     const bool RemoveSelf = SameFile(Self, Installed);
 
     // Which files go: the registered ones first, then the others; a file
-    // listed twice (a second install of the product) is counted twice.
+    // listed twice (a second install of the product) is counted twice. A
+    // file that every entry of it marks as kept was not written by the
+    // product: its count goes down, but it stays and keeps its registration.
     std::vector<TLogEntry> All = P.Registered;
     All.insert(All.end(), P.Files.begin(), P.Files.end());
-    std::vector<TLogEntry> Going;
+    std::map<std::string, int> Entries;   // by path in upper case
+    for (const TLogEntry& E : All) ++Entries[Upper(E.Path)];
+    const std::string SelfKey = Upper(Self), SelfShort = ShortPath(Self);
+    TFileLookup Lookup;
+    TSharedCounts Counts;
+    std::vector<std::pair<TLogEntry, TFileInfo>> Going;
     std::set<std::string> Seen;
     for (const TLogEntry& E : All) {
-        if (SameFile(E.Path, Self)) continue;   // goes after the program has ended
-        if (!ReleaseSharedFile(E.Path)) continue;
-        if (Seen.insert(Upper(E.Path)).second) Going.push_back(E);
+        const std::string Key = Upper(E.Path);
+        const bool First = !Seen.count(Key);
+        const TFileInfo Info = Lookup.Look(E.Path);
+        if (Key == SelfKey || (!SelfShort.empty() && SameText(Info.Short, SelfShort)))
+            continue;   // goes after the program has ended
+        if (!Counts.Release(E.Path, Info)) continue;
+        if (!First) continue;
+        Seen.insert(Key);
+        const auto Marks = P.Kept.find(Key);
+        if (Marks != P.Kept.end() && Marks->second >= Entries[Key]) continue;
+        Going.emplace_back(E, Info);
     }
 
     std::vector<std::string> NotUnregistered, AtRestart, Failed;
     const HRESULT Ole = OleInitialize(nullptr);
-    for (const TLogEntry& E : Going)
-        if (!Unregister(E)) NotUnregistered.push_back(E.Path);
+    for (const auto& [E, Info] : Going)
+        if (E.Kind != TRegistration::None && !Unregister(E)) NotUnregistered.push_back(E.Path);
     if (SUCCEEDED(Ole)) OleUninitialize();
 
-    std::vector<std::string> Gone;   // removed now, or already missing
-    for (const TLogEntry& E : Going) {
-        const DWORD Attributes = GetFileAttributesA(E.Path.c_str());
+    std::vector<std::string> Gone;      // removed now, or already missing
+    std::vector<std::string> Removed;   // removed now
+    for (const auto& [E, Info] : Going) {
+        // a registered file is looked at again: its unregistration ran it
+        const DWORD Attributes = E.Kind == TRegistration::None ? (Info.Found ? Info.Attributes : INVALID_FILE_ATTRIBUTES)
+                                                               : GetFileAttributesA(E.Path.c_str());
         if (Attributes == INVALID_FILE_ATTRIBUTES) {
             Gone.push_back(E.Path);
             continue;
         }
         if (Attributes & FILE_ATTRIBUTE_DIRECTORY) continue;   // the log names files only
         if (Attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(E.Path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (DeleteFileA(E.Path.c_str()) || !Exists(E.Path)) {
+        if (DeleteFileA(E.Path.c_str())) {
+            Gone.push_back(E.Path);
+            Removed.push_back(E.Path);
+        } else if (!Exists(E.Path)) {
             Gone.push_back(E.Path);
         } else if (RemoveAtRestart(E.Path)) {
             AtRestart.push_back(E.Path);
@@ -644,19 +891,17 @@ int Run(const std::string& Product) {
             Failed.push_back(E.Path);
         }
     }
-    for (const std::string& Path : Gone) RemoveHelpValue(Path);
-    for (const std::string& Path : AtRestart) RemoveHelpValue(Path);
+    {
+        THelpValues Help;
+        for (const std::string& Path : Gone) Help.Remove(Path);
+        for (const std::string& Path : AtRestart) Help.Remove(Path);
+    }
 
+    // The folders of files removed at the restart go after them there, and
+    // the program's own folders after it has ended.
     const TFolders Folders;
-    for (const std::string& Path : Gone) Folders.RemoveEmpty(FolderOf(Path));
-    // The folders of files removed at the restart go after them there,
-    // when they are empty by then.
-    std::set<std::string> LaterSeen;
-    std::vector<std::string> Later;
-    for (const std::string& Path : AtRestart)
-        for (const std::string& F : Folders.RemoveEmpty(FolderOf(Path)))
-            if (LaterSeen.insert(Upper(F)).second) Later.push_back(F);
-    RemoveFoldersAtRestart(Later);
+    const TFolders::TOutcome Emptied = Folders.RemoveEmptied(Removed, AtRestart, RemoveSelf ? Self : std::string());
+    RemoveFoldersAtRestart(Emptied.AtRestart);
 
     bool KeyRemoved = false;
     {
@@ -668,16 +913,18 @@ int Run(const std::string& Product) {
     if (!AtRestart.empty())
         Text += "\n\nThese files are in use; they will be removed when Windows restarts:" + ListOf(AtRestart);
     if (!Failed.empty()) Text += "\n\nThese files could not be removed; delete them yourself:" + ListOf(Failed);
+    if (!Emptied.Left.empty())
+        Text += "\n\nThese folders hold other files and have been left in place:" + ListOf(Emptied.Left);
     if (!NotUnregistered.empty())
         Text += "\n\nThese components could not be unregistered:" + ListOf(NotUnregistered);
     if (!KeyRemoved)
         Text += "\n\nIts entry in Add/Remove Programs and its uninstall information could not be removed from the "
                 "registry.";
-    const bool Complete = Failed.empty() && NotUnregistered.empty() && KeyRemoved;
+    const bool Complete = Failed.empty() && Emptied.Left.empty() && NotUnregistered.empty() && KeyRemoved;
     Message(Product, Text, MB_OK | (Complete ? MB_ICONINFORMATION : MB_ICONWARNING));
 
-    if (RemoveSelf) RemoveSelfAfterEnd(Self, Folders.Chain(FolderOf(Self)));
-    return Failed.empty() && KeyRemoved ? 0 : 3;
+    if (RemoveSelf) RemoveSelfAfterEnd(Self, Emptied.AtEnd);
+    return Failed.empty() && Emptied.Left.empty() && KeyRemoved ? 0 : 3;
 }
 
 }  // namespace

@@ -323,4 +323,83 @@ TEST_F(RegistrationTest, ProcessLogsTheFileUnderTheProductsKey) {
     EXPECT_EQ(LogValue("Files", "File1"), Dst("a.txt"));
 }
 
+// A file that the install keeps (its rule, the user or a skipping handler)
+// is logged with its entry and a mark after it, its path after a "*"; a
+// file that the install writes has its entry alone. A second install that
+// keeps the product's own file adds entry and mark after the first entry.
+struct KeptCase {
+    const char* Name;
+    TOverwriteType Rule;
+    bool Existing;   // a file lies at the destination before the install
+    bool Skipped;    // the file's handler skips its install
+    bool Marked;
+};
+
+TEST_F(RegistrationTest, AKeptFileIsMarkedAfterItsEntry) {
+    const KeptCase Cases[] = {
+        {"kept by the never rule", owNever, true, false, true},
+        {"kept by the date rule", owDate, true, false, true},
+        {"skipped by its handler", owAlways, true, true, true},
+        {"written over by the always rule", owAlways, true, false, false},
+        {"written where nothing was", owNever, false, false, false},
+    };
+    Install->ProductName = "Kit test registrations";
+    WriteText(Src("a.txt"), "the product's a");
+    FileSetDate(Src("a.txt"), FixtureAge());
+    int N = 0;
+    for (const KeptCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        DeleteRegistryKeyTree(rrLocalMachine, LogKey);
+        DeleteFile(Dst("a.txt"));
+        TInstallFile* F = NewFile(("K" + std::to_string(++N)).c_str(), "a.txt", Work + "\\files.1");
+        AddToArchive(Work + "\\files.1", Src("a.txt"), F->GetUniqueID());
+        if (C.Existing) {
+            WriteText(Dst("a.txt"), "the machine's own a");
+            FileSetDate(Dst("a.txt"), FixtureAge(20));   // newer than the archived file
+        }
+        F->SetUninstall(true);
+        F->SetOverwriteMode(C.Rule);
+        if (C.Skipped) F->OnBeforeInstall = [](TCustomInstallFile*) { throw EAbort(); };
+        F->Process();
+        EXPECT_EQ(ReadText(Dst("a.txt")), C.Marked ? "the machine's own a" : "the product's a");
+        EXPECT_EQ(LogValue("Files", "File1"), Dst("a.txt"));
+        EXPECT_EQ(LogValue("Files", "File2"), C.Marked ? "*" + Dst("a.txt") : String("none"));
+        EXPECT_EQ(LogValue("Files", "Entries"), C.Marked ? "2" : "1");
+        F->Free();
+    }
+
+    // The product installed, then installed again over itself: the second
+    // install keeps the product's own file by the rule and marks it after
+    // the first install's entry, which the uninstall finds unmarked.
+    DeleteRegistryKeyTree(rrLocalMachine, LogKey);
+    DeleteFile(Dst("a.txt"));
+    for (int Install = 1; Install <= 2; ++Install) {
+        TInstallFile* F = NewFile(("Again" + std::to_string(Install)).c_str(), "a.txt", Work + "\\files.1");
+        AddToArchive(Work + "\\files.1", Src("a.txt"), F->GetUniqueID());
+        F->SetUninstall(true);
+        F->SetOverwriteMode(owDate);
+        F->Process();
+        F->Free();
+    }
+    EXPECT_EQ(LogValue("Files", "Entries"), "3");
+    EXPECT_EQ(LogValue("Files", "File1"), Dst("a.txt"));
+    EXPECT_EQ(LogValue("Files", "File2"), Dst("a.txt"));
+    EXPECT_EQ(LogValue("Files", "File3"), "*" + Dst("a.txt"));
+}
+
+// A kept server is marked in its own list, in the list's format.
+TEST_F(RegistrationTest, AKeptServerIsMarkedInItsList) {
+    Install->ProductName = "Kit test registrations";
+    TInstallFile* F = InstalledFile("Server", "regok.dll", Fixture("regok.dll"));
+    MakeActiveX(F, Work + "\\dest");
+    ASSERT_TRUE(CopyFileA(Fixture("regok.dll").c_str(), Src("regok.dll").c_str(), FALSE));
+    AddToArchive(Work + "\\files.1", Src("regok.dll"), F->GetUniqueID());
+    F->SetUninstall(true);
+    F->SetOverwriteMode(owNever);
+    F->Process();
+    EXPECT_EQ(LogValue("ActiveX", "Entries"), "2");
+    EXPECT_EQ(LogValue("ActiveX", "File1"), Dst("regok.dll") + ";0");
+    EXPECT_EQ(LogValue("ActiveX", "File2"), "*" + Dst("regok.dll") + ";0");
+}
+
 }  // namespace

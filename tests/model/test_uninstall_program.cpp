@@ -13,6 +13,8 @@
 #include <shobjidl.h>
 
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "UninstallText.h"
 #include "WinDriver.h"
@@ -242,7 +244,8 @@ protected:
     void Cleanup() {
         DeleteRegistryKeyTree(rrLocalMachine, ProductKey());
         DeleteRegistryKeyTree(rrLocalMachine, String(UninstallBase) + "Kit Uninstall Test Other");
-        for (const String& P : {Shared, App + "\\own.dll"}) DeleteValue(HKEY_LOCAL_MACHINE, SharedDLLs, P);
+        for (const String& P : {Shared, App + "\\own.dll", Work + "\\common\\kitun_system.dll"})
+            DeleteValue(HKEY_LOCAL_MACHINE, SharedDLLs, P);
         DeleteValue(HKEY_LOCAL_MACHINE, HelpKey, HelpName);
         DeleteValue(HKEY_CURRENT_USER, "Software\\KitTestRegServer", ServerName);
         DeleteValue(HKEY_CURRENT_USER, "Software\\KitTestRegServer", ProgramServerName);
@@ -313,6 +316,7 @@ protected:
         AddFile(Main, ProgramServerName, App)->SetActiveX(true);
         TInstallDirectory* Common = AddDirectory(Work + "\\common");
         AddFile(Common, "kitun_shared.dll", Work + "\\common")->SetUpdateDLLCounter(true);
+        if (Extra) Extra(Main, Common);
         TInstallDirectory* Misc = AddDirectory(App + "\\Uninstall");
         TUninstallEXE* Exe = New<TUninstallEXE>(Root);
         Exe->SetName("ifUninstallEXE");
@@ -397,6 +401,8 @@ protected:
     }
 
     String Work, Top, App, Links, Shared, Command;
+    // more files of the product, added to its main and its common directory
+    std::function<void(TInstallDirectory*, TInstallDirectory*)> Extra;
     TTestRoot* Root = nullptr;
     TRecInstall* Install = nullptr;
     TInstallFile* Program = nullptr;
@@ -524,6 +530,253 @@ TEST_F(UninstallProgram, AnEntryWithoutLogIsLeftAlone) {
     EXPECT_EQ(ReadRegistryString(rrLocalMachine, Other, "UninstallString", ""), "other.exe");
 }
 
+// A file that was at its place before the install and that the install
+// kept by its overwrite rule (here a newer library of the machine's) is
+// not the product's: the uninstall leaves it as it was.
+TEST_F(UninstallProgram, AFileTheInstallKeptStaysAsItWas) {
+    const String System = Work + "\\common\\kitun_system.dll";
+    const std::string Newer = "the machine's newer library\r\n\x01\x02";
+    Extra = [&](TInstallDirectory*, TInstallDirectory* Common) {
+        WriteText(Work + "\\src\\kitun_system.dll", "the product's older library");
+        FileSetDate(Work + "\\src\\kitun_system.dll", FixtureAge(14));
+        WriteText(System, Newer);
+        FileSetDate(System, FixtureAge(20));
+        TInstallFile* F = AddFile(Common, "kitun_system.dll", Work + "\\common");
+        F->SetOverwriteMode(owDate);
+        F->SetUpdateDLLCounter(true);   // the product counts it, as one that uses it
+    };
+    InstallProduct();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ReadText(System), Newer) << "the install wrote over the newer file";
+    ASSERT_EQ(SharedCount(System), 1);
+    {
+        TRun Run(Command);
+        ASSERT_TRUE(Run.Started);
+        Run.Answer("Yes");
+        EXPECT_EQ(Run.Answer("OK"), "Kit Uninstall Test Product has been removed from this computer.");
+        EXPECT_EQ(Run.ExitCode(), 0u);
+    }
+    ExpectRemoved();
+    ExpectSelfRemoved();
+    EXPECT_EQ(ReadText(System), Newer);
+    EXPECT_EQ(FileAge(System), FixtureAge(20));
+    EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, SharedDLLs, System)) << "the product's count stays";
+}
+
+// A product's log written as the install writes it, for the program's rules.
+class UninstallLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char Temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, Temp);
+        Work = RemoveBackslash(Temp) + "\\kit_uninstall_log";
+        Key = String(UninstallBase) + Name;
+        DeleteRegistryKeyTree(rrLocalMachine, Key);
+        RemoveTree(Work);
+        ForceDirectories(Work);
+    }
+    void TearDown() override {
+        DeleteRegistryKeyTree(rrLocalMachine, Key);
+        RemoveTree(Work);
+    }
+    // The values of a list of the log, File1, File2, ... and its count.
+    void WriteList(const String& Sub, const std::vector<String>& Values) {
+        HKEY K;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (Key.substr(1) + "\\" + Sub).c_str(), 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &K, nullptr),
+                  ERROR_SUCCESS);
+        for (size_t I = 0; I < Values.size(); ++I) {
+            const std::string Name = "File" + std::to_string(I + 1);
+            RegSetValueExA(K, Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Values[I].c_str()),
+                           static_cast<DWORD>(Values[I].size() + 1));
+        }
+        const std::string Count = std::to_string(Values.size());
+        RegSetValueExA(K, "Entries", 0, REG_SZ, reinterpret_cast<const BYTE*>(Count.c_str()),
+                       static_cast<DWORD>(Count.size() + 1));
+        RegCloseKey(K);
+        WriteRegistryString(rrLocalMachine, Key, "UninstallString",
+                            "\"" + Work + "\\Uninstall\\uninstall.exe\" " + Name);
+    }
+    // Runs the uninstall program on the log: its closing message and exit status.
+    void Uninstall(std::string& Said, DWORD& Exit) {
+        TRun Run("\"" + String(UNINSTALL_PROGRAM) + "\" " + Name);
+        ASSERT_TRUE(Run.Started);
+        HWND Question = windriver::FindTopWindow(std::string("Uninstall ") + Name, 20000, Run.Process.dwProcessId);
+        ASSERT_NE(Question, nullptr);
+        windriver::Click(windriver::FindControl(Question, "Yes", "Button"));
+        windriver::WaitWindowGone(Question, 10000);
+        HWND Closing = windriver::FindTopWindow(std::string("Uninstall ") + Name, 60000, Run.Process.dwProcessId);
+        ASSERT_NE(Closing, nullptr);
+        Said = TRun::Text(Closing);
+        windriver::Click(windriver::FindControl(Closing, "OK", "Button"));
+        Exit = Run.ExitCode();
+    }
+    const char* const Name = "Kit Uninstall Test Log";
+    String Work, Key;
+};
+
+// The marks of kept files: a file stays when every entry of it is marked
+// (each install kept it), and goes when one is not (an install of the
+// product wrote it, the first one or a later one). A kept server keeps its
+// registration.
+TEST_F(UninstallLog, AFileGoesOnlyWhenAnInstallWroteIt) {
+    struct Case {
+        const char* Name;
+        std::vector<const char*> Entries;   // "p" the file's entry, "*" its mark
+        bool Stays;
+    };
+    const Case Cases[] = {
+        {"written", {"p"}, false},
+        {"kept", {"p", "*"}, true},
+        {"written, then kept by a second install", {"p", "p", "*"}, false},
+        {"kept by both installs", {"p", "*", "p", "*"}, true},
+        {"kept, then written by a second install", {"p", "*", "p"}, false},
+    };
+    std::vector<String> Values;
+    std::vector<std::pair<const Case*, String>> Files;
+    int N = 0;
+    for (const Case& C : Cases) {
+        const String Folder = Work + "\\case" + IntToStr(++N);
+        ForceDirectories(Folder);
+        const String File = Folder + "\\file.txt";
+        WriteText(File, C.Name);
+        Files.emplace_back(&C, File);
+        for (const char* E : C.Entries) Values.push_back(String(E) == "*" ? "*" + File : File);
+    }
+    WriteList("Files", Values);
+    // a kept server, registered, and one that the install wrote
+    ForceDirectories(Work + "\\servers");
+    const String KeptServer = Work + "\\servers\\kitun_kept.dll", OwnServer = Work + "\\servers\\kitun_own.dll";
+    for (const String& S : {KeptServer, OwnServer}) {
+        ASSERT_TRUE(CopyFileA(Fixture("regok.dll").c_str(), S.c_str(), FALSE));
+        HMODULE M = LoadLibraryA(S.c_str());
+        ASSERT_NE(M, nullptr);
+        auto Register = reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(M, "DllRegisterServer")));
+        ASSERT_NE(Register, nullptr);
+        ASSERT_EQ(Register(), S_OK);
+        FreeLibrary(M);
+    }
+    WriteList("ActiveX", {KeptServer + ";0", "*" + KeptServer + ";0", OwnServer + ";0"});
+    struct TRestore {
+        ~TRestore() { DeleteRegistryKeyTree(rrCurrentUser, "\\Software\\KitTestRegServer"); }
+    } Restore;
+
+    std::string Said;
+    DWORD Exit = 0;
+    ASSERT_NO_FATAL_FAILURE(Uninstall(Said, Exit));
+    for (const auto& [C, File] : Files) {
+        EXPECT_EQ(Exists(File), C->Stays) << C->Name;
+        if (C->Stays) EXPECT_EQ(ReadText(File), C->Name);
+    }
+    EXPECT_TRUE(Exists(KeptServer));
+    EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, "Software\\KitTestRegServer", "kitun_kept.dll")) << "unregistered";
+    EXPECT_FALSE(Exists(OwnServer));
+    EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, "Software\\KitTestRegServer", "kitun_own.dll"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Key));
+    // the folders of the removed files went; the one that holds the kept
+    // files stays, and the message says so
+    for (const auto& [C, File] : Files) EXPECT_EQ(Exists(ExtractFileDir(File)), C->Stays) << C->Name;
+    EXPECT_EQ(Said, std::string(Name) + " has been removed from this computer.\n\nThese folders hold other files and "
+                                        "have been left in place:\n" +
+                        Work + "\\servers\n" + Work);
+    EXPECT_EQ(Exit, 3u);
+}
+
+// A folder goes only when the program has removed something in it and that
+// left it empty: a folder that was empty already, or that holds files the
+// log does not name, stays (listed when it holds such files), and a folder
+// under Windows stays even when the program emptied it.
+TEST_F(UninstallLog, OnlyTheFoldersItEmptiedGo) {
+    char Buffer[MAX_PATH];
+    GetWindowsDirectoryA(Buffer, MAX_PATH);
+    const String Windows = RemoveBackslash(Buffer);
+    // the system's folders that a damaged log may name, made where missing
+    std::vector<String> SystemFolders;
+    for (const char* Sub : {"temp", "help", "logs", "system32\\spool\\printers", "system32\\tasks"})
+        SystemFolders.push_back(Windows + "\\" + Sub);
+    // Whatever the program does, the folders are as they were afterwards.
+    struct TRestore {
+        std::vector<String> Made, Had;
+        ~TRestore() {
+            for (auto F = Made.rbegin(); F != Made.rend(); ++F) RemoveTree(*F);
+            for (const String& F : Had) ForceDirectories(F);
+        }
+    } Restore;
+    for (const String& F : SystemFolders)
+        if (Exists(F)) {
+            Restore.Had.push_back(F);
+        } else {
+            ASSERT_TRUE(ForceDirectories(F)) << F;
+            Restore.Made.push_back(F);
+        }
+    const String EmptyUnderWindows = Windows + "\\temp\\kitun_empty";
+    const String EmptiedUnderWindows = Windows + "\\kitun_emptied";
+    Restore.Made.push_back(EmptyUnderWindows);
+    Restore.Made.push_back(EmptiedUnderWindows);
+    ASSERT_TRUE(ForceDirectories(EmptyUnderWindows));
+    ASSERT_TRUE(ForceDirectories(EmptiedUnderWindows));
+    WriteText(EmptiedUnderWindows + "\\gone.txt", "the product's");
+
+    const String WasEmpty = Work + "\\was empty", Product = Work + "\\product", Mixed = Work + "\\mixed",
+                 Nested = Work + "\\nested";
+    for (const String& F : {WasEmpty, Product + "\\sub", Mixed, Nested + "\\sub"}) ForceDirectories(F);
+    WriteText(Product + "\\a.txt", "a");
+    WriteText(Product + "\\sub\\b.txt", "b");
+    WriteText(Mixed + "\\c.txt", "c");
+    WriteText(Mixed + "\\user's own.txt", "not the product's");
+    WriteText(Nested + "\\sub\\d.txt", "d");
+    WriteText(Nested + "\\user's own.txt", "not the product's");
+    std::vector<String> Values;
+    for (const String& F : SystemFolders) Values.push_back(F + "\\kitun_missing.tmp");
+    for (const String& F : {EmptyUnderWindows, WasEmpty}) Values.push_back(F + "\\kitun_missing.tmp");
+    for (const String& F : {EmptiedUnderWindows + "\\gone.txt", Product + "\\a.txt", Product + "\\sub\\b.txt",
+                            Mixed + "\\c.txt", Nested + "\\sub\\d.txt"})
+        Values.push_back(F);
+    WriteList("Files", Values);
+
+    std::string Said;
+    DWORD Exit = 0;
+    ASSERT_NO_FATAL_FAILURE(Uninstall(Said, Exit));
+    for (const String& F : SystemFolders) EXPECT_TRUE(Exists(F)) << F;
+    for (const String& F : {EmptyUnderWindows, EmptiedUnderWindows, WasEmpty, Mixed, Nested})
+        EXPECT_TRUE(Exists(F)) << F;
+    EXPECT_FALSE(Exists(EmptiedUnderWindows + "\\gone.txt"));
+    EXPECT_FALSE(Exists(Product)) << "the folders it emptied stay";
+    EXPECT_FALSE(Exists(Nested + "\\sub"));
+    EXPECT_FALSE(Exists(Mixed + "\\c.txt"));
+    EXPECT_EQ(ReadText(Mixed + "\\user's own.txt"), "not the product's");
+    EXPECT_EQ(Said, std::string(Name) + " has been removed from this computer.\n\nThese folders hold other files and "
+                                        "have been left in place:\n" +
+                        Mixed + "\n" + Nested + "\n" + Work);
+    EXPECT_EQ(Exit, 3u);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Key));
+}
+
+// A log of thousands of entries, most of them files in one folder, the
+// others files that are no longer there: everything goes.
+TEST_F(UninstallLog, AThousandsOfEntriesLogIsRemovedWhole) {
+    const int Real = 3000, Missing = 2000;
+    const String Many = Work + "\\many";
+    ForceDirectories(Many);
+    std::vector<String> Values;
+    for (int I = 0; I < Real; ++I) {
+        Values.push_back(Many + "\\file" + IntToStr(I) + ".dat");
+        WriteText(Values.back(), "x");
+    }
+    for (int I = 0; I < Missing; ++I) Values.push_back(Many + "\\gone" + IntToStr(I % 10) + "\\file" + IntToStr(I) + ".dat");
+    WriteList("Files", Values);
+    std::string Said;
+    DWORD Exit = 0;
+    ASSERT_NO_FATAL_FAILURE(Uninstall(Said, Exit));
+    EXPECT_EQ(Said, std::string(Name) + " has been removed from this computer.");
+    EXPECT_EQ(Exit, 0u);
+    int Left = 0;
+    for (int I = 0; I < Real; ++I) Left += Exists(Values[static_cast<size_t>(I)]);
+    EXPECT_EQ(Left, 0);
+    EXPECT_FALSE(Exists(Many));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Key));
+}
+
 struct CommandLineCase {
     const char* Line;
     const char* Product;
@@ -561,6 +814,21 @@ TEST(UninstallCommandLine, LogEntriesAndBatchPaths) {
     EXPECT_EQ(uninstall::NumberAfter("FilesX", "Files", true), -1);
     EXPECT_EQ(uninstall::NumberAfter("File", "File", false), -1);
     EXPECT_EQ(uninstall::BatchPath("C:\\100% Tools\\u.exe"), "\"C:\\100%% Tools\\u.exe\"");
+}
+
+TEST(UninstallCommandLine, KeptMarks) {
+    const std::tuple<const char*, bool, const char*> Cases[] = {
+        {"*C:\\P\\a.dll", true, "C:\\P\\a.dll"},
+        {"*C:\\P\\a.ocx;0", true, "C:\\P\\a.ocx;0"},   // a server's, with its kind after the path
+        {"C:\\P\\a.dll", false, ""},
+        {"*", false, ""},
+        {"", false, ""},
+    };
+    for (const auto& [Value, Marked, Path] : Cases) {
+        std::string Got;
+        EXPECT_EQ(uninstall::KeptMark(Value, Got), Marked) << Value;
+        if (Marked) EXPECT_EQ(Got, Path) << Value;
+    }
 }
 
 }  // namespace
