@@ -909,7 +909,11 @@ int Run(const std::string& Product) {
         KeyRemoved = Root && DeleteKeyTree(Root.H, P.KeyName);
     }
 
-    std::string Text = Product + " has been removed from this computer.";
+    // Whatever stays behind is named, and the first line does not claim that
+    // all of the product went.
+    const bool LeftSomething = !Failed.empty() || !Emptied.Left.empty() || !KeyRemoved;
+    std::string Text = Product + (LeftSomething ? " has been removed from this computer, except for what is listed below."
+                                                : " has been removed from this computer.");
     if (!AtRestart.empty())
         Text += "\n\nThese files are in use; they will be removed when Windows restarts:" + ListOf(AtRestart);
     if (!Failed.empty()) Text += "\n\nThese files could not be removed; delete them yourself:" + ListOf(Failed);
@@ -924,7 +928,7 @@ int Run(const std::string& Product) {
     Message(Product, Text, MB_OK | (Complete ? MB_ICONINFORMATION : MB_ICONWARNING));
 
     if (RemoveSelf) RemoveSelfAfterEnd(Self, Emptied.AtEnd);
-    return Failed.empty() && Emptied.Left.empty() && KeyRemoved ? 0 : 3;
+    return LeftSomething ? 3 : 0;
 }
 
 }  // namespace

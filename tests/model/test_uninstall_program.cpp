@@ -676,7 +676,8 @@ TEST_F(UninstallLog, AFileGoesOnlyWhenAnInstallWroteIt) {
     // the folders of the removed files went; the one that holds the kept
     // files stays, and the message says so
     for (const auto& [C, File] : Files) EXPECT_EQ(Exists(ExtractFileDir(File)), C->Stays) << C->Name;
-    EXPECT_EQ(Said, std::string(Name) + " has been removed from this computer.\n\nThese folders hold other files and "
+    EXPECT_EQ(Said, std::string(Name) + " has been removed from this computer, except for what is listed below.\n\n"
+                                        "These folders hold other files and "
                                         "have been left in place:\n" +
                         Work + "\\servers\n" + Work);
     EXPECT_EQ(Exit, 3u);
@@ -745,7 +746,8 @@ TEST_F(UninstallLog, OnlyTheFoldersItEmptiedGo) {
     EXPECT_FALSE(Exists(Nested + "\\sub"));
     EXPECT_FALSE(Exists(Mixed + "\\c.txt"));
     EXPECT_EQ(ReadText(Mixed + "\\user's own.txt"), "not the product's");
-    EXPECT_EQ(Said, std::string(Name) + " has been removed from this computer.\n\nThese folders hold other files and "
+    EXPECT_EQ(Said, std::string(Name) + " has been removed from this computer, except for what is listed below.\n\n"
+                                        "These folders hold other files and "
                                         "have been left in place:\n" +
                         Mixed + "\n" + Nested + "\n" + Work);
     EXPECT_EQ(Exit, 3u);
