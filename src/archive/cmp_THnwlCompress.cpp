@@ -151,15 +151,17 @@ static char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<cha
 
 int TFileHeaders::IndexOf(const String& Entry) const {
     String Name = FirstItem(Entry);
-    // Compared in the header itself: the names are not copied out.
+    // Compared in the header itself: the names are not copied out. The
+    // entries of an archive share their folders: the names are compared from
+    // their ends, where they differ.
     for (size_t I = 0; I < FList.size(); ++I) {
         const uint8_t* Field = FList[I]->Rec.FileName;
         size_t Len = std::min<size_t>(Field[0], MaxFileNameLength);
         if (Len != Name.size()) continue;
         const char* Text = reinterpret_cast<const char*>(Field + 1);
-        size_t K = 0;
-        while (K < Len && UpperAscii(Text[K]) == UpperAscii(Name[K])) ++K;
-        if (K == Len) return static_cast<int>(I);
+        size_t K = Len;
+        while (K > 0 && UpperAscii(Text[K - 1]) == UpperAscii(Name[K - 1])) --K;
+        if (K == 0) return static_cast<int>(I);
     }
     return -1;
 }
