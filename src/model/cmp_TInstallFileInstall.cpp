@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "Classes.h"
 #include "Dialogs.h"
@@ -227,10 +228,19 @@ void TCustomInstallFile::ExtractFile(THnwlCompress* K) {
     try {
         const String Destination = GetDestination();
         if (StageDepth > 0) {
-            const String Folder = TMadeFolders::Key(RemoveBackslash(ExpandFileName(Destination)));
-            const bool Made = !DirectoryExists(Destination);
-            ForceDirectories(Destination);
-            auto It = Made ? MadeFolders.Folders.emplace(Folder, std::set<String>()).first : MadeFolders.Folders.find(Folder);
+            // The folder and those of its parents that are missing are made
+            // now: nothing is in them but what this stage writes.
+            const String Folder = RemoveBackslash(ExpandFileName(Destination));
+            std::vector<String> Missing;
+            for (String P = Folder; !P.empty() && !DirectoryExists(P);) {
+                Missing.push_back(P);
+                const String Up = RemoveBackslash(ExtractFileDir(P));
+                if (Up.size() >= P.size()) break;
+                P = Up;
+            }
+            if (!Missing.empty()) ForceDirectories(Destination);
+            for (const String& M : Missing) MadeFolders.Folders.emplace(TMadeFolders::Key(M), std::set<String>());
+            auto It = MadeFolders.Folders.find(TMadeFolders::Key(Folder));
             if (It != MadeFolders.Folders.end()) It->second.insert(TMadeFolders::Key(FDestName));
         } else {
             ForceDirectories(Destination);
