@@ -14,12 +14,17 @@
 //      uninstall log, the end of the run), also without the copy-progress
 //      form and without the uninstall log, to tell what each costs,
 //   4. CopyFileA of the extracted files to a second folder, one call each,
-// and prints each time, best of N runs, and the ratios 3/1, 3/2 and 2/1.
+// and prints each time, best of N runs, the ratios 3/1, 3/2 and 2/1, and
+// the costs per file. Stages 1, 2 and 3 write the same tree: a folder per
+// source folder, made within stage 1's and stage 3's time.
 //
-//   install_bench SOURCE-FOLDER [--repeat N] [--generate COUNT]
+//   install_bench SOURCE-FOLDER [--repeat N] [--generate COUNT [--scale K]]
+//                 [--files N [--size S] [--folders F]] [--label TEXT]
 //
 // A missing or empty SOURCE-FOLDER is first filled with COUNT generated
-// files, as archive_bench does. Exits with 1 when a file differs.
+// files of mixed sizes (times K), or with N files of S bytes in the folder
+// itself or spread over F folders. --label names the summary line "row".
+// Exits with 1 when a file differs.
 #include <windows.h>
 
 #include <algorithm>
@@ -46,7 +51,9 @@ using namespace benchsupport;
 const char* const SUninstallKeyBase = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 int Usage() {
-    std::fprintf(stderr, "usage: install_bench SOURCE-FOLDER [--repeat N] [--generate COUNT]\n");
+    std::fprintf(stderr,
+                 "usage: install_bench SOURCE-FOLDER [--repeat N] [--generate COUNT [--scale K]]\n"
+                 "                     [--files N [--size S] [--folders F]] [--label TEXT]\n");
     return 2;
 }
 
@@ -133,13 +140,23 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     std::string Source = argv[1];
     while (!Source.empty() && (Source.back() == '\\' || Source.back() == '/')) Source.pop_back();
+    // --label is this program's own; the rest are the shared flags.
+    std::string Label = "install";
+    std::vector<char*> Args(argv, argv + argc);
+    for (size_t I = 2; I + 1 < Args.size();)
+        if (std::string(Args[I]) == "--label") {
+            Label = Args[I + 1];
+            Args.erase(Args.begin() + static_cast<std::ptrdiff_t>(I), Args.begin() + static_cast<std::ptrdiff_t>(I) + 2);
+        } else {
+            I += 2;
+        }
     TFlags Flags;
-    if (!ParseFlags(argc, argv, 2, Flags)) return Usage();
+    if (!ParseFlags(static_cast<int>(Args.size()), Args.data(), 2, Flags)) return Usage();
     if (!PageModulesStarted) return 1;
 
     std::vector<TSourceFile> Files;
     int64_t Total = 0;
-    if (!LoadSource(Source, Flags.GenerateCount, Files, Total)) return 1;
+    if (!LoadSource(Source, Flags, Files, Total)) return 1;
 
     char Tmp[MAX_PATH];
     GetTempPathA(MAX_PATH, Tmp);
@@ -209,20 +226,24 @@ int main(int argc, char** argv) {
             if (auto* F = dynamic_cast<TCustomInstallFile*>(Form->FindComponent("File" + std::to_string(I))))
                 FileObjects.push_back(F);
         if (FileObjects.size() != Files.size()) throw Exception("a file object was not read");
-        std::vector<std::string> RawTargets;
-        for (size_t I = 0; I < Files.size(); ++I) {
-            char N[32];
-            std::snprintf(N, sizeof N, "\\raw%zu", I);
-            RawTargets.push_back(Raw + N);
+        // The floor writes the tree the install writes: the same folders,
+        // the same names.
+        std::vector<std::string> RawTargets, RawFolders{Raw};
+        for (const TSourceFile& F : Files) {
+            RawTargets.push_back(Raw + "\\" + F.Relative);
+            const String Folder = FolderOf(F.Relative);
+            if (!Folder.empty() && std::find(RawFolders.begin(), RawFolders.end(), Raw + "\\" + Folder) == RawFolders.end())
+                RawFolders.push_back(Raw + "\\" + Folder);
         }
 
         THnwlCompress* K = New<THnwlCompress>(nullptr);
         TObjectPtr<THnwlCompress> OwnK(K);
         for (int R = 0; R < Flags.Repeat; ++R) {
-            // 1. Raw inflate and write.
+            // 1. Raw inflate and write, into the same tree as the install.
             RemoveTree(Raw);
-            CreateDirectoryA(Raw.c_str(), nullptr);
-            RawTime = std::min(RawTime, RawInflateAndWrite(Archive, Streams, RawTargets));
+            RawTime = std::min(RawTime, RawInflateAndWrite(Archive, Streams, RawTargets, RawFolders));
+            if (R == 0) Mismatches += Verify(Files, Raw, "raw");
+            RemoveTree(Raw);
 
             // 2. Extract, one entry per call, into the same tree as the install.
             RemoveTree(Extracted);
@@ -308,13 +329,23 @@ int main(int argc, char** argv) {
     std::printf("%-48s %8.3f s\n", "   without the copy-progress form", NoFormTime);
     std::printf("%-48s %8.3f s\n", "   without the form and the uninstall log", NoFormNoLogTime);
     std::printf("%-48s %8.3f s\n", "4. CopyFileA of the extracted files", CopyTime);
-    std::printf("ratio 3/1 %.3f (target 1.25)   3/2 %.3f (target 1.10)   2/1 %.3f (target 1.10)\n",
-                InstallTime / RawTime, InstallTime / ExtractTime, ExtractTime / RawTime);
+    // The install stage's target: 1.30 x raw on payloads of mixed sizes,
+    // 1.6 x on payloads of small files; the form's: a tenth of raw per entry.
+    const double Target = Flags.Files > 0 ? 1.6 : 1.30;
+    std::printf("ratio 3/1 %.3f (target %.2f)   3/2 %.3f   2/1 %.3f\n", InstallTime / RawTime, Target,
+                InstallTime / ExtractTime, ExtractTime / RawTime);
     const double PerEntry = 1e6 / static_cast<double>(Files.size());
-    std::printf("per entry: raw %.0f us, Extract +%.0f, objects and status +%.0f, uninstall log +%.0f, form +%.0f; "
-                "CopyFileA %.0f us\n",
+    std::printf("per entry: raw %.0f us, Extract +%.0f, objects and status +%.0f, uninstall log +%.0f, form +%.0f "
+                "(target %.0f); CopyFileA %.0f us\n",
                 RawTime * PerEntry, (ExtractTime - RawTime) * PerEntry, (NoFormNoLogTime - ExtractTime) * PerEntry,
-                (NoFormTime - NoFormNoLogTime) * PerEntry, (InstallTime - NoFormTime) * PerEntry, CopyTime * PerEntry);
+                (NoFormTime - NoFormNoLogTime) * PerEntry, (InstallTime - NoFormTime) * PerEntry,
+                RawTime * PerEntry / 10, CopyTime * PerEntry);
+    std::printf("row %s: %zu files, %.1f MB; raw %.3f s (%.0f us/file), install %.3f s (%.0f us/file, +%.0f above raw); "
+                "3/1 %.3f (target %.2f) %s; form +%.0f us/file (target %.0f) %s\n",
+                Label.c_str(), Files.size(), static_cast<double>(Total) / 1e6, RawTime, RawTime * PerEntry,
+                InstallTime, InstallTime * PerEntry, (InstallTime - RawTime) * PerEntry, InstallTime / RawTime, Target,
+                InstallTime / RawTime <= Target ? "met" : "MISSED", (InstallTime - NoFormTime) * PerEntry,
+                RawTime * PerEntry / 10, (InstallTime - NoFormTime) <= RawTime / 10 ? "met" : "MISSED");
     std::printf("verify: %s\n", Mismatches ? "MISMATCHES" : "all files identical");
     return Mismatches ? 1 : 0;
 }

@@ -64,46 +64,81 @@ void ListFiles(const std::string& Root, const std::string& Rel, std::vector<TSou
 
 void RemoveTree(const std::string& Dir) { testtree::RemoveTree(Dir); }
 
-void Generate(const std::string& Dir, int Count) {
+namespace {
+
+const char* const Words[] = {"install ", "archive ", "volume ", "header ", "the ",  "of ",   "setup ",
+                             "file ",    "version ", "folder ", "disk ",   "copy ", "\r\n", "and "};
+
+// Size bytes of one of four kinds: text, random, program-like records with
+// small varying fields, zero runs with random bytes.
+Bytes Content(int Kind, size_t Size, uint32_t& X) {
+    auto Next = [&] { return X = X * 1103515245u + 12345u; };
+    Bytes D;
+    D.reserve(Size);
+    while (D.size() < Size) {
+        switch (Kind) {
+            case 0:
+                for (const char* P = Words[(Next() >> 16) % 14]; *P && D.size() < Size; ++P) D.push_back(uint8_t(*P));
+                break;
+            case 1:
+                D.push_back(static_cast<uint8_t>(Next() >> 24));
+                break;
+            case 2: {
+                uint32_t V = Next();
+                uint8_t Rec[16] = {0x55, 0x8B, 0xEC, 0x83, uint8_t(V >> 24), 0, 0, 0xE8,
+                                   uint8_t(V >> 16), uint8_t(V >> 8), 0xFF, 0xFF, 0x5D, 0xC3, 0x90, 0x90};
+                for (uint8_t B : Rec)
+                    if (D.size() < Size) D.push_back(B);
+                break;
+            }
+            default:
+                if ((Next() >> 20) % 3 == 0)
+                    D.insert(D.end(), std::min<size_t>(512, Size - D.size()), 0);
+                else
+                    D.push_back(static_cast<uint8_t>(Next() >> 24));
+        }
+    }
+    return D;
+}
+
+const char* KindExtension(int Kind) { return Kind == 0 ? "txt" : Kind == 1 ? "bin" : Kind == 2 ? "dll" : "dat"; }
+
+}  // namespace
+
+void Generate(const std::string& Dir, int Count, int Scale) {
     CreateDirectoryA(Dir.c_str(), nullptr);
     CreateDirectoryA((Dir + "\\sub").c_str(), nullptr);
-    static const char* const Words[] = {"install ", "archive ", "volume ", "header ", "the ",  "of ",   "setup ",
-                                        "file ",    "version ", "folder ", "disk ",   "copy ", "\r\n", "and "};
     uint32_t X = 20261218;
     auto Next = [&] { return X = X * 1103515245u + 12345u; };
     for (int I = 0; I < Count; ++I) {
         // Sizes spread from tiny to large, most of them small.
         uint32_t R = Next() >> 8;
         size_t Size = (I % 50 == 0) ? 0 : static_cast<size_t>(R % 1000 < 700 ? R % 40000 : R % 1000 < 950 ? R % 300000 : R % 1500000);
-        Bytes D;
-        D.reserve(Size);
+        Size *= static_cast<size_t>(std::max(1, Scale));
         int Kind = I % 4;
-        while (D.size() < Size) {
-            switch (Kind) {
-                case 0:  // text
-                    for (const char* P = Words[(Next() >> 16) % 14]; *P && D.size() < Size; ++P) D.push_back(uint8_t(*P));
-                    break;
-                case 1:  // random
-                    D.push_back(static_cast<uint8_t>(Next() >> 24));
-                    break;
-                case 2: {  // program-like: records with small varying fields
-                    uint32_t V = Next();
-                    uint8_t Rec[16] = {0x55, 0x8B, 0xEC, 0x83, uint8_t(V >> 24), 0, 0, 0xE8,
-                                       uint8_t(V >> 16), uint8_t(V >> 8), 0xFF, 0xFF, 0x5D, 0xC3, 0x90, 0x90};
-                    for (uint8_t B : Rec)
-                        if (D.size() < Size) D.push_back(B);
-                    break;
-                }
-                default:  // mixed: zero runs and random bytes
-                    if ((Next() >> 20) % 3 == 0)
-                        D.insert(D.end(), std::min<size_t>(512, Size - D.size()), 0);
-                    else
-                        D.push_back(static_cast<uint8_t>(Next() >> 24));
-            }
-        }
+        Bytes D = Content(Kind, Size, X);
         char Name[64];
-        std::snprintf(Name, sizeof Name, "%sfile%03d.%s", I % 5 == 4 ? "sub\\" : "", I,
-                      Kind == 0 ? "txt" : Kind == 1 ? "bin" : Kind == 2 ? "dll" : "dat");
+        std::snprintf(Name, sizeof Name, "%sfile%03d.%s", I % 5 == 4 ? "sub\\" : "", I, KindExtension(Kind));
+        WriteWhole(Dir + "\\" + Name, D);
+    }
+}
+
+void GenerateUniform(const std::string& Dir, int Count, int Size, int Folders) {
+    CreateDirectoryA(Dir.c_str(), nullptr);
+    for (int F = 0; F < Folders; ++F) {
+        char Name[32];
+        std::snprintf(Name, sizeof Name, "\\dir%03d", F);
+        CreateDirectoryA((Dir + Name).c_str(), nullptr);
+    }
+    uint32_t X = 20270102;
+    for (int I = 0; I < Count; ++I) {
+        const int Kind = I % 4;
+        Bytes D = Content(Kind, static_cast<size_t>(std::max(0, Size)), X);
+        char Name[64];
+        if (Folders > 0)
+            std::snprintf(Name, sizeof Name, "dir%03d\\f%05d.%s", I % Folders, I, KindExtension(Kind));
+        else
+            std::snprintf(Name, sizeof Name, "f%05d.%s", I, KindExtension(Kind));
         WriteWhole(Dir + "\\" + Name, D);
     }
 }
@@ -116,6 +151,14 @@ bool ParseFlags(int argc, char** argv, int First, TFlags& Flags) {
             Flags.Repeat = std::max(1, std::atoi(argv[I + 1]));
         else if (A == "--generate")
             Flags.GenerateCount = std::max(1, std::atoi(argv[I + 1]));
+        else if (A == "--scale")
+            Flags.Scale = std::max(1, std::atoi(argv[I + 1]));
+        else if (A == "--files")
+            Flags.Files = std::max(1, std::atoi(argv[I + 1]));
+        else if (A == "--size")
+            Flags.Size = std::max(0, std::atoi(argv[I + 1]));
+        else if (A == "--folders")
+            Flags.Folders = std::max(0, std::atoi(argv[I + 1]));
         else
             return false;
     }
@@ -123,11 +166,23 @@ bool ParseFlags(int argc, char** argv, int First, TFlags& Flags) {
 }
 
 bool LoadSource(const std::string& Source, int GenerateCount, std::vector<TSourceFile>& Files, int64_t& Total) {
+    TFlags Flags;
+    Flags.GenerateCount = GenerateCount;
+    return LoadSource(Source, Flags, Files, Total);
+}
+
+bool LoadSource(const std::string& Source, const TFlags& Flags, std::vector<TSourceFile>& Files, int64_t& Total) {
     Files.clear();
     ListFiles(Source, "", Files);
     if (Files.empty()) {
-        std::printf("generating %d files in %s\n", GenerateCount, Source.c_str());
-        Generate(Source, GenerateCount);
+        if (Flags.Files > 0) {
+            std::printf("generating %d files of %d bytes in %s%s\n", Flags.Files, Flags.Size, Source.c_str(),
+                        Flags.Folders > 0 ? (", " + std::to_string(Flags.Folders) + " folders").c_str() : "");
+            GenerateUniform(Source, Flags.Files, Flags.Size, Flags.Folders);
+        } else {
+            std::printf("generating %d files in %s\n", Flags.GenerateCount, Source.c_str());
+            Generate(Source, Flags.GenerateCount, Flags.Scale);
+        }
         ListFiles(Source, "", Files);
     }
     if (Files.empty()) {
@@ -191,9 +246,10 @@ double RawDeflate(const std::vector<TSourceFile>& Files, const std::string& Stre
 }
 
 double RawInflateAndWrite(const std::string& StreamFile, const std::vector<TStreamRange>& Streams,
-                          const std::vector<std::string>& Targets) {
+                          const std::vector<std::string>& Targets, const std::vector<std::string>& Folders) {
     std::vector<uint8_t> In(65536), Block(4096);
     double T0 = Seconds();
+    for (const std::string& F : Folders) CreateDirectoryA(F.c_str(), nullptr);
     HANDLE Src = CreateFileA(StreamFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     int64_t Pos = -1;

@@ -127,11 +127,16 @@ void TFileHeaders::Add(TFileHeader* Header) {
         throw EHnwlCompress("Tried to add an invalid file header");
     }
     FList.push_back(Header);
+    FIndexed = false;
+    FTotalsKnown = false;
 }
 
 void TFileHeaders::Clear() {
     std::vector<TFileHeader*> Old;
     Old.swap(FList);
+    FIndexed = false;
+    FTotalsKnown = false;
+    FIndex.clear();
     for (TFileHeader* H : Old) H->Free();
 }
 
@@ -152,19 +157,46 @@ void TFileHeaders::AddFromStrings(TStrings* List, bool Keep) {
 
 static char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
 
-int TFileHeaders::IndexOf(const String& Entry) const {
-    String Name = FirstItem(Entry);
-    // Compared in the header itself: the names are not copied out.
+static String UpperName(const uint8_t* Field) {
+    const size_t Len = std::min<size_t>(Field[0], MaxFileNameLength);
+    String Name(reinterpret_cast<const char*>(Field + 1), Len);
+    for (char& C : Name) C = UpperAscii(C);
+    return Name;
+}
+
+int TFileHeaders::Search(const String& Name) const {
+    // Compared in the header itself: the names are not copied out. The
+    // entries of an archive share their folders: the names are compared from
+    // their ends, where they differ.
     for (size_t I = 0; I < FList.size(); ++I) {
         const uint8_t* Field = FList[I]->Rec.FileName;
         size_t Len = std::min<size_t>(Field[0], MaxFileNameLength);
         if (Len != Name.size()) continue;
         const char* Text = reinterpret_cast<const char*>(Field + 1);
-        size_t K = 0;
-        while (K < Len && UpperAscii(Text[K]) == UpperAscii(Name[K])) ++K;
-        if (K == Len) return static_cast<int>(I);
+        size_t K = Len;
+        while (K > 0 && UpperAscii(Text[K - 1]) == UpperAscii(Name[K - 1])) --K;
+        if (K == 0) return static_cast<int>(I);
     }
     return -1;
+}
+
+int TFileHeaders::IndexOf(const String& Entry) const {
+    String Name = FirstItem(Entry);
+    // An install asks for its entries one by one: a list of many entries is
+    // looked up by name, the first entry of a name as the search finds it.
+    if (FList.size() < 64) return Search(Name);
+    if (!FIndexed) {
+        FIndex.clear();
+        for (size_t I = 0; I < FList.size(); ++I) FIndex.emplace(UpperName(FList[I]->Rec.FileName), static_cast<int>(I));
+        FIndexed = true;
+    }
+    String Key = Name;
+    for (char& C : Key) C = UpperAscii(C);
+    auto It = FIndex.find(Key);
+    if (It != FIndex.end() && UpperName(FList[static_cast<size_t>(It->second)]->Rec.FileName) == Key) return It->second;
+    // Not there, or a name changed since: the list is searched.
+    FIndexed = false;
+    return Search(Name);
 }
 
 void TFileHeaders::ComputeTotals(TlzhFileStats& Stats) const {
@@ -183,6 +215,20 @@ void TFileHeaders::ResetStats(TlzhFileStats& Stats) const {
     Stats.Done = false;
     ComputeTotals(Stats);
     Stats.TotalRatio = Percent(Stats.TotalCompressed, Stats.TotalSize);
+}
+
+void TFileHeaders::ResetReadStats(TlzhFileStats& Stats) const {
+    if (!FTotalsKnown) {
+        ComputeTotals(FTotals);
+        FTotals.TotalRatio = Percent(FTotals.TotalCompressed, FTotals.TotalSize);
+        FTotalsKnown = true;
+    }
+    Stats.TotalBytesDone = 0;
+    Stats.TotalPercent = 0;
+    Stats.Done = false;
+    Stats.TotalCompressed = FTotals.TotalCompressed;
+    Stats.TotalSize = FTotals.TotalSize;
+    Stats.TotalRatio = FTotals.TotalRatio;
 }
 
 void TFileHeaders::LoadFromStream(TStream& Stream, int32_t Start) {
@@ -338,6 +384,7 @@ void THnwlCompress::ReadHeaders() {
             FWritten.Valid = false;
             FHeaders->LoadFromStream(*F, FOffset);
         }
+        FHeaders->Reread();
         for (int I = 0; I < FHeaders->Count(); ++I) {
             int32_t ID = FHeaders->GetFileHeaders(I)->Rec.FileID;
             if (ID >= 0 && ID < IdTableSize) FIDTable[static_cast<size_t>(ID)] = I;
@@ -357,7 +404,7 @@ void THnwlCompress::GetFileStats(int Index, TlzhFileStats& Stats) {
     if (!FHeadersLoaded && FLastOperation != loAdding) ReadHeaders();
     if (Index < 0 || Index > GetFileCount() - 1)
         throw EHnwlCompress("Tried to access the %dth file. This file is not defined", {Index});
-    FHeaders->ResetStats(FStats);
+    FHeaders->ResetReadStats(FStats);
     FHeaders->GetFileHeaders(Index)->ToFileStats(FStats);
     Stats = FStats;
 }
@@ -782,8 +829,7 @@ void THnwlCompress::Extract() {
         ++ArchiveWrites;
         if (FHeld.Stream) FHeld.Writes = ArchiveWrites;   // this extraction's own count
         FCurrentVolume = 0;
-        FHeaders->ResetStats(FStats);
-        FHeaders->ComputeTotals(FStats);
+        FHeaders->ResetReadStats(FStats);
 
         for (int I = 0; I < FFilesToProcess->GetCount(); ++I) {
             String Entry = FFilesToProcess->Get(I);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Classes.h"
@@ -87,11 +88,27 @@ public:
     int IndexOf(const String& Entry) const;
     void ComputeTotals(TlzhFileStats& Stats) const;
     void ResetStats(TlzhFileStats& Stats) const;
+    // The same for reading the archive: the totals are summed once after
+    // the list changed (entries are added, never resized, outside a build).
+    void ResetReadStats(TlzhFileStats& Stats) const;
+    // Forgets the name index and the totals: the headers are read afresh.
+    void Reread() {
+        FIndexed = false;
+        FTotalsKnown = false;
+    }
     void LoadFromStream(TStream& Stream, int32_t Start);
     void SaveToStream(TStream& Stream);
 
 private:
     std::vector<TFileHeader*> FList;
+    // The first entry of each name (upper case), made when IndexOf first
+    // needs it after the list changed; a found entry is checked against the
+    // name it was asked for.
+    mutable std::unordered_map<String, int> FIndex;
+    mutable bool FIndexed = false;
+    mutable bool FTotalsKnown = false;
+    mutable TlzhFileStats FTotals;
+    int Search(const String& Name) const;
 };
 
 class THnwlCompress;

@@ -1,9 +1,12 @@
 #include "cmp_TInstallContainer.h"
 #include "routines_crypto.h"
 
+#include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "Forms.h"
+#include "cmp_TUninstallEXE.h"
 #include "routines_API.h"
 #include "routines_Components.h"
 #include "routines_Strings.h"
@@ -182,6 +185,7 @@ void TInstallContainer::BeforeDestruction() {
             }
         }
     FHelpers.clear();
+    FReceiverCount = -1;
     if (FListed && InstallContainerList) InstallContainerList->Remove(this);
     FListed = false;
     inherited::BeforeDestruction();
@@ -258,6 +262,7 @@ void TInstallContainer::AddHelper(TInstallContainer* Helper) {
         }
     if (Helper->ClassNameIs("TINSTALLBDE")) Index = 0;
     FHelpers.insert(FHelpers.begin() + static_cast<std::ptrdiff_t>(Index), Helper);
+    FReceiverCount = -1;
 }
 
 void TInstallContainer::RemoveHelper(TComponent* Helper) {
@@ -265,6 +270,7 @@ void TInstallContainer::RemoveHelper(TComponent* Helper) {
     for (auto It = FHelpers.begin(); It != FHelpers.end(); ++It)
         if (*It == Helper) {
             FHelpers.erase(It);
+            FReceiverCount = -1;
             return;
         }
 }
@@ -295,10 +301,16 @@ void TInstallContainer::SetInstallTypes(TInstallTypeSet Value) {
 }
 
 void TInstallContainer::Broadcast(TObject* Sender, int Code, TObject* PO) {
+    // A directory broadcasts every progress point of its files to all of
+    // them, and a file does nothing with it: without a helper that acts on
+    // the codes, a broadcast costs nothing, however many files there are.
+    auto Reached = [](TInstallContainer* H) { return H->RegisteredType() >= rtFirstStatusReceiver && H->ReceivesStatus(); };
+    if (FReceiverCount < 0) FReceiverCount = static_cast<int>(std::count_if(FHelpers.begin(), FHelpers.end(), Reached));
+    if (FReceiverCount == 0) return;
     const int Count = HelperCount();
     for (int I = 0; I < Count && I < HelperCount(); ++I) {
         TInstallContainer* H = FHelpers[static_cast<size_t>(I)];
-        if (H->RegisteredType() >= rtFirstStatusReceiver) H->StatusNotify(Sender, Code, PO);
+        if (Reached(H)) H->StatusNotify(Sender, Code, PO);
     }
 }
 
@@ -705,6 +717,13 @@ struct TArchiveHold {
     }
     bool FOwn;
 };
+
+// The uninstall log's subkey stays open from one file to the next as well,
+// and the folders made for the files are remembered.
+struct TInstallStage {
+    TInstallStage() { HoldInstallStage(true); }
+    ~TInstallStage() { HoldInstallStage(false); }
+};
 }  // namespace
 
 void TFileContainer::InstallObjects() {
@@ -712,6 +731,7 @@ void TFileContainer::InstallObjects() {
     try {
         THourGlass Cursor;
         TArchiveHold Hold;
+        TInstallStage Stage;
         try {
             String Path;
             if (ReadLocalFile(Path)) FLocalArchivePath = Path;
@@ -744,8 +764,17 @@ void TFileContainer::InstallObjects() {
 
 void TFileContainer::ReadInfoFromArchive() {
     THourGlass Cursor;
-    for (int I = 0; I < FileCount(); ++I) Files(I)->ReadInfoFromArchive();
-    for (int I = 0; I < FileContainerCount(); ++I) FileContainers(I)->ReadInfoFromArchive();
+    // The files, then the file containers, in helper order; each list is
+    // taken once (asking for the n-th file of a container walks its helpers).
+    std::vector<TCustomInstallFile*> Files;
+    std::vector<TFileContainer*> Containers;
+    for (TInstallContainer* H : FHelpers)
+        if (auto* F = dynamic_cast<TCustomInstallFile*>(H))
+            Files.push_back(F);
+        else if (auto* C = dynamic_cast<TFileContainer*>(H))
+            Containers.push_back(C);
+    for (TCustomInstallFile* F : Files) F->ReadInfoFromArchive();
+    for (TFileContainer* C : Containers) C->ReadInfoFromArchive();
     FInfoRead = true;
 }
 
@@ -1007,6 +1036,11 @@ TCustomInstallFile::TCustomInstallFile(TComponent* AOwner) : TFileRelated(AOwner
 
 TCustomInstallFile::~TCustomInstallFile() {
     LeaveLists();
+}
+
+bool TCustomInstallFile::ReceivesStatus() const {
+    const std::type_info& Class = typeid(*this);
+    return Class != typeid(TCustomInstallFile) && Class != typeid(TInstallFile) && Class != typeid(TUninstallEXE);
 }
 
 void TCustomInstallFile::LeaveLists() {

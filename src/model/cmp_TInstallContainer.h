@@ -214,6 +214,10 @@ public:
     virtual void DoInformationEventControl(TObject* Sender, int Code, TObject* PO);
     // Downward channel: receives a broadcast code; nothing here.
     virtual void StatusNotify(TObject* Sender, int Code, TObject* PO);
+    // Whether StatusNotify does anything: a broadcast passes over helpers
+    // that answer false. True here; a class answers false only for itself
+    // when its StatusNotify does nothing.
+    virtual bool ReceivesStatus() const { return true; }
     // DestDirType's path for this object followed by DestDir, one trailing
     // backslash removed.
     virtual String GetDestination();
@@ -282,6 +286,9 @@ protected:
     void StoreDestination(TCustomPathSpecifier* Type, const String& Dir);
 
     std::vector<TInstallContainer*> FHelpers;
+    // How many helpers Broadcast reaches; -1 when the helpers have changed
+    // since it was counted.
+    int FReceiverCount = -1;
     bool FInclude = true;
     TInstallType FCurrentInstallType = itFull;
     bool FUninstall = true;
@@ -577,6 +584,9 @@ public:
     void SetDestDir(const String& Value) override;
     void SetDestDirType(TCustomPathSpecifier* Value) override;
     int RegisteredType() override { return rtInstallFile; }
+    // False for the kit's own file classes, whose StatusNotify does nothing;
+    // true for a class derived from them, which may act on the codes.
+    bool ReceivesStatus() const override;
     void SetContainer(TInstallContainer* Value) override;
 
     virtual void SetActiveX(bool Value);
@@ -806,6 +816,13 @@ extern TBuildArchiveLog* BuildArchiveLog;
 // the last error goes on.
 inline constexpr int UninstallFilesKeyTries = 16;
 void AddUninstallFileEntry(const String& Key, const String& Path);
+// While an install stage runs (held; holds nest, the last release ends it):
+// the uninstall log's subkey that took the last entry stays open, with its
+// count, for the next one (both values are still written for every entry);
+// and the folders that the stage made for its files are remembered with the
+// names it wrote there, so that a name it has not written there is known
+// not to be there without looking for it.
+void HoldInstallStage(bool Hold);
 
 // DistributeType of the current install; dtTraditionalNet without one.
 TDistributeType GetDistributeType();

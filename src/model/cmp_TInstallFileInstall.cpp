@@ -2,7 +2,10 @@
 // for the new file (a file in use is replaced at the next restart), the
 // extraction with its progress, new-disk requests and user abort, the
 // registrations that follow and the file's entry in the uninstall log.
+#include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "Classes.h"
 #include "Dialogs.h"
@@ -54,6 +57,20 @@ String ActiveXKind(const String& FileName) {
     return "0";
 }
 
+// The folders that the running install stage made, each with the names
+// (upper case) of the files it wrote or began to write there. Nothing else
+// was there when the stage made the folder.
+struct TMadeFolders {
+    std::map<String, std::set<String>> Folders;
+    static String Key(const String& Text) { return AnsiUpperCase(Text); }
+    bool KnowsAbsent(const String& Folder, const String& Name) const {
+        auto It = Folders.find(Key(RemoveBackslash(ExpandFileName(Folder))));
+        return It != Folders.end() && !It->second.count(Key(Name));
+    }
+};
+TMadeFolders MadeFolders;
+int StageDepth = 0;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -79,8 +96,12 @@ void TCustomInstallFile::InstallObjects() {
     FCopyFile = false;
     // A file that is not there yet is always copied (the asking rule still
     // asks): comparing versions with a missing file would find them equal.
+    // Only the rules that compare with the file there look for it: owAlways
+    // replaces and owAsk asks whatever is there (a look for a name that is
+    // not there reads the whole folder on some systems).
     const String Dest = DestPath();
-    const uint8_t Decision = (FOverwriteMode != owAsk && !FileExists(Dest))
+    const bool Compares = FOverwriteMode != owAlways && FOverwriteMode != owAsk;
+    const uint8_t Decision = (Compares && !FileExists(Dest))
                                  ? ovrReplace
                                  : TVersionResource::CompareWithExisting(FVersion, Dest, FDate, FOverwriteMode);
     switch (Decision) {
@@ -139,8 +160,11 @@ void TCustomInstallFile::PrepareReplace() {
 
     // A file that can be replaced stays until the new one, written whole
     // beside it, takes its place: a copy that fails or is cancelled leaves
-    // it as it was.
+    // it as it was. In a folder that this stage made, a name it has not
+    // written is not there (looking for a name that is not there reads the
+    // whole folder on some systems).
     const String Dest = DestPath();
+    if (MadeFolders.KnowsAbsent(GetDestination(), FDestName)) return;
     if (!FileExists(Dest) || FileCanBeReplaced(Dest)) return;
 
     // In use or protected: the new file goes under a temporary name that
@@ -205,7 +229,24 @@ void TCustomInstallFile::ExtractFile(THnwlCompress* K) {
     };
     try {
         const String Destination = GetDestination();
-        ForceDirectories(Destination);
+        if (StageDepth > 0) {
+            // The folder and those of its parents that are missing are made
+            // now: nothing is in them but what this stage writes.
+            const String Folder = RemoveBackslash(ExpandFileName(Destination));
+            std::vector<String> Missing;
+            for (String P = Folder; !P.empty() && !DirectoryExists(P);) {
+                Missing.push_back(P);
+                const String Up = RemoveBackslash(ExtractFileDir(P));
+                if (Up.size() >= P.size()) break;
+                P = Up;
+            }
+            if (!Missing.empty()) ForceDirectories(Destination);
+            for (const String& M : Missing) MadeFolders.Folders.emplace(TMadeFolders::Key(M), std::set<String>());
+            auto It = MadeFolders.Folders.find(TMadeFolders::Key(Folder));
+            if (It != MadeFolders.Folders.end()) It->second.insert(TMadeFolders::Key(FDestName));
+        } else {
+            ForceDirectories(Destination);
+        }
         const String A = GetArchivePath();
         if (Trim(A).empty()) throw IECustomInstallFile(SBlankArchive, {FFileName});
 
@@ -348,9 +389,37 @@ void TCustomInstallFile::FinishAfterReboot() {
 
 // ---------------------------------------------------------------------------
 // The uninstall log
+namespace {
+
+// The subkey that took the last entry while an install stage runs: its
+// name, the open key and the count written into it.
+struct TUninstallLogHold {
+    String Key;
+    std::unique_ptr<ThnwlRegistry> Reg;
+    int32_t Count = 0;
+    void Drop() {
+        Key.clear();
+        Reg.reset();
+        Count = 0;
+    }
+};
+TUninstallLogHold LogHold;
+
+}  // namespace
+
+void HoldInstallStage(bool Hold) {
+    if (Hold) {
+        ++StageDepth;
+    } else if (StageDepth > 0 && --StageDepth == 0) {
+        LogHold.Drop();
+        MadeFolders.Folders.clear();
+    }
+}
+
 void AddUninstallFileEntry(const String& Key, const String& Path) {
     // Every installed file comes here: the subkey is opened once for the
-    // reading of the count and both writes.
+    // reading of the count and both writes; while a stage holds the log it
+    // stays open, and the count known, from one file to the next.
     const String Base = AddBackslash(Key) + "Files";
     std::unique_ptr<ThnwlRegistry> Reg;
     String S;
@@ -365,27 +434,45 @@ void AddUninstallFileEntry(const String& Key, const String& Path) {
             throw CannotWrite(Ident, Value);
         }
     };
+    bool Held = false;
     for (int K = 0;; ++K) {
         S = K == 0 ? Base : Base + IntToStr(K);
         try {
-            Reg = std::make_unique<ThnwlRegistry>();
-            SetRegistryRoot(*Reg, rrLocalMachine);
-            if (!Reg->OpenKey(S, true)) throw CannotWrite("File1", Path);
-            String Count = "0";
-            try {
-                if (!Reg->ReadShortString("Entries", Count))
-                    Count = Reg->ValueExists("Entries") ? Reg->ReadString("Entries") : String("0");
-            } catch (...) {
-                Count = "0";
+            Held = LogHold.Reg && SameText(LogHold.Key, S);
+            if (Held) {
+                Reg = std::move(LogHold.Reg);
+                N = LogHold.Count + 1;
+                LogHold.Drop();
+            } else {
+                Reg = std::make_unique<ThnwlRegistry>();
+                SetRegistryRoot(*Reg, rrLocalMachine);
+                if (!Reg->OpenKey(S, true)) throw CannotWrite("File1", Path);
+                String Count = "0";
+                try {
+                    if (!Reg->ReadShortString("Entries", Count))
+                        Count = Reg->ValueExists("Entries") ? Reg->ReadString("Entries") : String("0");
+                } catch (...) {
+                    Count = "0";
+                }
+                N = StrToInt(Count) + 1;
             }
-            N = StrToInt(Count) + 1;
             Write("File" + IntToStr(N), Path);
             break;
         } catch (Exception&) {
+            // The key kept open may be gone: that subkey is opened afresh.
+            if (Held) {
+                --K;
+                continue;
+            }
             if (K + 1 >= UninstallFilesKeyTries) throw;
         }
     }
     Write("Entries", IntToStr(N));
+    if (StageDepth > 0) {
+        LogHold.Key = S;
+        LogHold.Reg = std::move(Reg);
+        LogHold.Count = N;
+    }
 }
 
 void TCustomInstallFile::WriteUninstallInfo(const String& Key) {

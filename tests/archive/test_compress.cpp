@@ -242,6 +242,30 @@ TEST_F(CompressTest, LookupsListingAndStatistics) {
               "5 is an invalid TFileHeader index in TFileHeaders.GetFileHeaders");
 }
 
+// A list of many entries finds them as a short one does: by the first ";"
+// item, letter case of A to Z aside, the first entry of a name; a name not
+// there is not found, one added since is; a name changed in place is found
+// under its new name only.
+TEST(FileHeaders, ManyEntriesAreFoundAsAFewAre) {
+    TFileHeaders Hs;
+    auto AddNamed = [&](const std::string& Name) {
+        TFileHeader* H = New<TFileHeader>();
+        ArchiveLayout::SetHeaderFileName(H->Rec, Name);
+        Hs.Add(H);
+    };
+    for (int I = 0; I < 300; ++I) AddNamed("C:\\src\\dir" + std::to_string(I % 7) + "\\file" + std::to_string(I) + ".txt");
+    AddNamed("C:\\src\\dir1\\file8.txt");   // a second entry of a name
+    EXPECT_EQ(Hs.IndexOf("C:\\src\\dir0\\file0.txt"), 0);
+    EXPECT_EQ(Hs.IndexOf("c:\\SRC\\DIR5\\FILE299.TXT;x"), 299);
+    EXPECT_EQ(Hs.IndexOf("C:\\src\\dir1\\file8.txt"), 8);
+    EXPECT_EQ(Hs.IndexOf("C:\\src\\dir1\\file300.txt"), -1);
+    AddNamed("C:\\src\\dir1\\file300.txt");
+    EXPECT_EQ(Hs.IndexOf("C:\\src\\dir1\\file300.txt"), 301);
+    ArchiveLayout::SetHeaderFileName(Hs.GetFileHeaders(5)->Rec, "C:\\src\\renamed.txt");
+    EXPECT_EQ(Hs.IndexOf("C:\\src\\dir5\\file5.txt"), -1);
+    EXPECT_EQ(Hs.IndexOf("C:\\src\\renamed.txt"), 5);
+}
+
 TEST_F(CompressTest, ProgressPointsWhileAdding) {
     Bytes Big = Sample(600000, 9, 0);   // incompressible: about nine full output buffers
     WriteBytes(Path("big.bin"), Big);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "fileops_support.h"
@@ -450,6 +451,32 @@ TEST_F(FileInstallTest, AFileInUseIsWrittenUnderATemporaryNameAndReplacedAtTheRe
     DeleteRegistryKeyTree(rrLocalMachine, LogKey);
 }
 
+// A stage knows the names it wrote into a folder it made: a later file of
+// the same name finds the earlier one there, here held open by another
+// program, and is written under a temporary name, as in any other folder.
+TEST_F(FileInstallTest, AFolderMadeByTheStageStillShowsTheFilesItWrote) {
+    const String Made = Work + "\\dest\\made";
+    TInstallFile* A = ArchivedFile("A", "a.txt", "first");
+    TInstallFile* B = ArchivedFile("B", "b.txt", "second");
+    for (TInstallFile* F : {A, B}) F->SetDestDir(Made);
+    B->SetDestName("a.txt");
+    std::unique_ptr<THeldFile> Held;
+    for (TInstallFile* F : {A, B})
+        F->OnAfterInstall = [&](TCustomInstallFile*) {
+            if (!Held) Held = std::make_unique<THeldFile>(Made + "\\a.txt");
+        };
+    Dir->InstallObjects();
+    const bool Started = Held && Held->Started;
+    Held.reset();
+    DropPendingRenames(WorkName());
+    ASSERT_TRUE(Started);
+    // Files of one type are installed in the reverse order of their adding.
+    EXPECT_EQ(ReadText(Made + "\\a.txt"), "second");
+    EXPECT_TRUE(A->FReplacePending);
+    EXPECT_EQ(A->GetDestName(), "a.1");
+    EXPECT_EQ(ReadText(Made + "\\a.1"), "first");
+    EXPECT_TRUE(Install->Reboot);
+}
 
 // On the 95 family the replacement goes into "WININIT.INI": section Rename,
 // key the old file's short path, value the temporary file's. The case runs

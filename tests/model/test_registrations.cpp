@@ -311,6 +311,32 @@ TEST_F(RegistrationTest, ACountThatIsNoNumberMovesTheEntryToTheNextSubkey) {
     EXPECT_EQ(LogValue("Files1", "File1"), Dst("a.txt"));
 }
 
+// While a stage holds the log, its subkey stays open and its count known
+// from one file to the next, and both values are written for every entry,
+// so that what an interrupted install leaves names every file written; a
+// subkey removed meanwhile is made afresh; after the stage the count is read
+// from the registry again, as a second install finds it.
+TEST_F(RegistrationTest, AStageKeepsTheLogOpenAndWritesEveryEntryAtOnce) {
+    TInstallFile* A = NewFile("A", "a.txt", Work + "\\files.1");
+    TInstallFile* B = NewFile("B", "b.txt", Work + "\\files.1");
+    HoldInstallStage(true);
+    A->WriteUninstallInfo(LogKey);
+    EXPECT_EQ(LogValue("Files", "Entries"), "1");
+    EXPECT_EQ(LogValue("Files", "File1"), Dst("a.txt"));
+    B->WriteUninstallInfo(LogKey);
+    EXPECT_EQ(LogValue("Files", "Entries"), "2");
+    EXPECT_EQ(LogValue("Files", "File2"), Dst("b.txt"));
+    DeleteRegistryKeyTree(rrLocalMachine, LogKey);
+    A->WriteUninstallInfo(LogKey);
+    EXPECT_EQ(LogValue("Files", "Entries"), "1");
+    EXPECT_EQ(LogValue("Files", "File1"), Dst("a.txt"));
+    HoldInstallStage(false);
+    WriteRegistryString(rrLocalMachine, LogKey + "\\Files", "Entries", "7");
+    B->WriteUninstallInfo(LogKey);
+    EXPECT_EQ(LogValue("Files", "Entries"), "8");
+    EXPECT_EQ(LogValue("Files", "File8"), Dst("b.txt"));
+}
+
 // Process writes the entry of a file it reaches, copied or not.
 TEST_F(RegistrationTest, ProcessLogsTheFileUnderTheProductsKey) {
     Install->ProductName = "Kit test registrations";

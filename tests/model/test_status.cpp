@@ -75,6 +75,33 @@ TEST_F(Status, BroadcastReachesOnlyOwnHelpersOfType2000AndAbove) {
     EXPECT_EQ(Log(), (std::vector<std::string>{"F2 -974", "F1 -974", "F2 -973", "F1 -973"}));
 }
 
+// A container passes over its helpers that do nothing with the codes (the
+// kit's own file objects) and reaches every other one, as its helpers are
+// at the moment of the broadcast.
+TEST_F(Status, ABroadcastReachesTheHelpersAsTheyAreAtThatMoment) {
+    auto* Plain = New<TInstallFile>(Root);
+    Plain->SetName("Plain");
+    Plain->SetContainer(Dir);
+    Dir->Broadcast(Dir, scReboot, nullptr);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"F2 -987", "F1 -987"}));
+    Log().clear();
+    F2->SetContainer(Group);
+    Dir->Broadcast(Dir, scReboot, nullptr);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"F1 -987"}));
+    Log().clear();
+    F1->SetContainer(Group);
+    Dir->Broadcast(Dir, scReboot, nullptr);
+    EXPECT_TRUE(Log().empty());
+    auto* Probe = New<TProbe>(Root, 9000);
+    Probe->SetName("Late");
+    Probe->SetContainer(Dir);
+    Dir->Broadcast(Dir, scReboot, nullptr);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Late -987"}));
+    Log().clear();
+    Group->Broadcast(Group, scReboot, nullptr);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"F1 -987", "F2 -987"}));
+}
+
 TEST_F(Status, TheStatusTextTravelsInAMessageParameter) {
     class TTextReader : public TProbe {
     public:
