@@ -28,6 +28,7 @@
 
 #include "Forms.h"
 #include "StoredForm.h"
+#include "bench_project.h"
 #include "bench_support.h"
 #include "cmp_TInstall.h"
 #include "cmp_TPathSpecifier.h"
@@ -42,60 +43,6 @@ using namespace benchsupport;
 int Usage() {
     std::fprintf(stderr, "usage: build_bench SOURCE-FOLDER [--repeat N] [--generate COUNT]\n");
     return 2;
-}
-
-String Quoted(const String& S) {
-    String Q = "'";
-    for (char C : S) {
-        Q += C;
-        if (C == '\'') Q += '\'';
-    }
-    return Q + "'";
-}
-
-String FolderOf(const std::string& Relative) {
-    size_t P = Relative.rfind('\\');
-    return P == std::string::npos ? String() : String(Relative.substr(0, P));
-}
-
-String NameOf(const std::string& Relative) {
-    size_t P = Relative.rfind('\\');
-    return P == std::string::npos ? String(Relative) : String(Relative.substr(P + 1));
-}
-
-// The stored form of the payload's project: the path specifiers, the
-// install component, one group, a directory per source folder and a file
-// object per file.
-String ProjectForm(const String& Source, const std::vector<TSourceFile>& Files) {
-    String S = "object BuildBenchForm: TForm\n";
-    for (int I = 0; I < PathSpecifierClassList->GetCount(); ++I) {
-        TCustomPathSpecifier* P = PathSpecifierClassList->Items(I)->Create(nullptr);
-        S += "  object " + P->DefaultName + ": " + P->ClassName() + "\n  end\n";
-        P->Free();
-    }
-    S += "  object Install1: TInstall\n    Information.ProductName = 'Build benchmark'\n  end\n";
-    S += "  object Group: TInstallGroup\n    ArchiveFileType = psContainerArchiveFile\n    Container = Install1\n"
-         "    DestDirType = psContainerDestDir\n    Description = 'Benchmark files'\n  end\n";
-    std::map<String, String> Dirs;
-    for (const TSourceFile& F : Files) {
-        const String Folder = FolderOf(F.Relative);
-        if (Dirs.count(Folder)) continue;
-        const String Name = "Dir" + std::to_string(Dirs.size());
-        Dirs[Folder] = Name;
-        S += "  object " + Name + ": TInstallDirectory\n    ArchiveFileType = psContainerArchiveFile\n"
-             "    Container = Group\n    DestDirType = psContainerDestDir\n";
-        if (!Folder.empty()) S += "    DestDir = " + Quoted("\\" + Folder) + "\n";
-        S += "  end\n";
-    }
-    for (size_t I = 0; I < Files.size(); ++I) {
-        const String Folder = FolderOf(Files[I].Relative);
-        const String Include = Folder.empty() ? Source : Source + "\\" + Folder;
-        S += "  object File" + std::to_string(I) + ": TInstallFile\n    ArchiveFileType = psContainerArchiveFile\n"
-             "    Container = " + Dirs[Folder] + "\n    DestDirType = psContainerDestDir\n"
-             "    FileName = " + Quoted(NameOf(Files[I].Relative)) + "\n    IncludeFromDir = " + Quoted(Include) +
-             "\n    UniqueID = " + std::to_string(I + 1) + "\n  end\n";
-    }
-    return S + "end\n";
 }
 
 // Count files of Size bytes, PerFolder to a folder ("d00", "d01", ... below
@@ -155,7 +102,7 @@ bool RunPayload(TRow& Row, const std::string& Source, const std::vector<TSourceF
     Form->SetName("BuildBenchForm");
     bool Ok = true;
     try {
-        ReadRootComponent(Form, ProjectForm(Source, Files));
+        ReadRootComponent(Form, ProjectForm({"BuildBenchForm", "Build benchmark"}, Source, Files));
         auto* Install = dynamic_cast<TInstall*>(Form->FindComponent("Install1"));
         if (!Install) throw Exception("the install component was not read");
         const std::string Out = Work + "\\build";

@@ -35,6 +35,7 @@
 
 #include "Forms.h"
 #include "StoredForm.h"
+#include "bench_project.h"
 #include "bench_support.h"
 #include "cmp_THnwlCompress.h"
 #include "cmp_TInstall.h"
@@ -55,62 +56,6 @@ int Usage() {
                  "usage: install_bench SOURCE-FOLDER [--repeat N] [--generate COUNT [--scale K]]\n"
                  "                     [--files N [--size S] [--folders F]] [--label TEXT]\n");
     return 2;
-}
-
-String Quoted(const String& S) {
-    String Q = "'";
-    for (char C : S) {
-        Q += C;
-        if (C == '\'') Q += '\'';
-    }
-    return Q + "'";
-}
-
-String FolderOf(const std::string& Relative) {
-    size_t P = Relative.rfind('\\');
-    return P == std::string::npos ? String() : String(Relative.substr(0, P));
-}
-
-String NameOf(const std::string& Relative) {
-    size_t P = Relative.rfind('\\');
-    return P == std::string::npos ? String(Relative) : String(Relative.substr(P + 1));
-}
-
-// The stored form of the benchmark's project: the path specifiers, the
-// install component, one group, a directory per source folder, a file
-// object per file and the during-copy dialog manager.
-String ProjectForm(const String& Product, const String& Source, const std::vector<TSourceFile>& Files) {
-    String S = "object InstallBenchForm: TForm\n";
-    for (int I = 0; I < PathSpecifierClassList->GetCount(); ++I) {
-        TCustomPathSpecifier* P = PathSpecifierClassList->Items(I)->Create(nullptr);
-        S += "  object " + P->DefaultName + ": " + P->ClassName() + "\n  end\n";
-        P->Free();
-    }
-    S += "  object Install1: TInstall\n    Information.ProductName = " + Quoted(Product) + "\n  end\n";
-    S += "  object Group: TInstallGroup\n    ArchiveFileType = psContainerArchiveFile\n    Container = Install1\n"
-         "    DestDirType = psContainerDestDir\n    Description = 'Benchmark files'\n  end\n";
-    std::map<String, String> Dirs;   // source folder below the root -> object name
-    for (const TSourceFile& F : Files) {
-        const String Folder = FolderOf(F.Relative);
-        if (Dirs.count(Folder)) continue;
-        const String Name = "Dir" + std::to_string(Dirs.size());
-        Dirs[Folder] = Name;
-        S += "  object " + Name + ": TInstallDirectory\n    ArchiveFileType = psContainerArchiveFile\n"
-             "    Container = Group\n    DestDirType = psContainerDestDir\n";
-        if (!Folder.empty()) S += "    DestDir = " + Quoted("\\" + Folder) + "\n";
-        S += "  end\n";
-    }
-    for (size_t I = 0; I < Files.size(); ++I) {
-        const String Folder = FolderOf(Files[I].Relative);
-        const String Include = Folder.empty() ? Source : Source + "\\" + Folder;
-        S += "  object File" + std::to_string(I) + ": TInstallFile\n    ArchiveFileType = psContainerArchiveFile\n"
-             "    Container = " + Dirs[Folder] + "\n    DestDirType = psContainerDestDir\n"
-             "    InstallAttributes = []\n    DestName = " + Quoted(NameOf(Files[I].Relative)) +
-             "\n    FileName = " + Quoted(NameOf(Files[I].Relative)) + "\n    IncludeFromDir = " + Quoted(Include) +
-             "\n    UniqueID = " + std::to_string(I + 1) + "\n  end\n";
-    }
-    S += "  object CopyManager: TDialogManager\n    Container = Install1\n    ManagerType = dmDuringCopyFiles\n  end\n";
-    return S + "end\n";
 }
 
 // Compares every installed file with its source; the differing ones are named.
@@ -177,7 +122,7 @@ int main(int argc, char** argv) {
     int Mismatches = 0;
     size_t ArchiveSize = 0;
     try {
-        ReadRootComponent(Form, ProjectForm(Product, Source, Files));
+        ReadRootComponent(Form, ProjectForm({"InstallBenchForm", Product, true}, Source, Files));
         auto* Install = dynamic_cast<TInstall*>(Form->FindComponent("Install1"));
         if (!Install) throw Exception("the install component was not read");
         Install->SetDestDirType(nullptr);
