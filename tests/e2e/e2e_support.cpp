@@ -12,6 +12,8 @@
 
 namespace e2e {
 
+std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of('\\')); }
+
 std::string WinPath(const std::string& Unix) {
     std::string P = Unix;
     for (char& C : P)

@@ -23,11 +23,21 @@ std::string Env(const char* Name);
 // S in capitals, for paths and names that Windows compares without case.
 std::string UpperCase(std::string S);
 
+// A shortcut of a main link group: its file, what it starts (below the
+// destination) and whether it is given the product's name.
+struct Shortcut {
+    const char* Link;
+    const char* Target;   // below the destination
+    bool ProductArgument;
+};
+
 // --- files ----------------------------------------------------------------
 std::string Bytes(const std::string& File);
 bool WriteBytes(const std::string& File, const std::string& Data);
 bool FileExists(const std::string& Path);
 bool DirExists(const std::string& Path);
+// The folder of a path (all before its last backslash).
+std::string FolderOf(const std::string& Path);
 // Every file under Dir, as paths relative to it.
 std::set<std::string> FilesUnder(const std::string& Dir);
 void RemoveTree(const std::string& Dir);

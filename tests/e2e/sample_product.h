@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "e2e_support.h"
+
 namespace sample {
 
 const std::string kProduct = "Tovak Quillon for NetWare 5.0";
@@ -33,6 +35,13 @@ const ProductFile kFiles[] = {
     {"vquillon.GID", "ADMIN\\quillon\\bin\\vquillon.GID"},
     {"vquillon.cnt", "ADMIN\\quillon\\bin\\vquillon.cnt"},
     {"Uninstall\\uninstall.exe", "ADMIN\\quillon\\install\\data\\uninstall.exe"},
+};
+
+// The three shortcuts of the main link group and what they start.
+const e2e::Shortcut kLinks[] = {
+    {"uninstall.lnk", "Uninstall\\uninstall.exe", true},
+    {"Quillon.LNK", "vquillon.exe", false},
+    {"Readme.lnk", "Readme.wri", false},
 };
 
 }  // namespace sample

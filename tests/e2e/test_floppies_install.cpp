@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "WinDriver.h"
+#include "e2e_checks.h"
 #include "e2e_support.h"
 #include "sample_product.h"
 
@@ -24,17 +25,6 @@ using namespace e2e;
 using namespace sample;
 
 namespace {
-
-// The three shortcuts of the main link group and what they start.
-const struct {
-    const char* Link;
-    const char* Target;   // below the destination
-    bool ProductArgument;
-} kLinks[] = {
-    {"uninstall.lnk", "Uninstall\\uninstall.exe", true},
-    {"Quillon.LNK", "vquillon.exe", false},
-    {"Readme.lnk", "Readme.wri", false},
-};
 
 // The disks: DIR\d1, DIR\d2, ... and the request file DIR\want that the
 // wrapper's watcher answers by pointing drive A: at that disk.
@@ -317,13 +307,7 @@ TEST_F(Floppies, InstallFromTheDisks) {
     }
     EXPECT_EQ(FilesUnder(Dest).size(), std::size(kFiles)) << "more files than the project's";
     const std::string Links = ProgramsMenu() + "\\" + Menu;
-    EXPECT_EQ(FilesUnder(Links).size(), std::size(kLinks));
-    for (const auto& S : kLinks) {
-        const LinkInfo L = ReadShellLink(Links + "\\" + S.Link);
-        ASSERT_TRUE(L.Ok) << "no shortcut " << S.Link;
-        EXPECT_EQ(UpperCase(L.Target), UpperCase(Dest + "\\" + S.Target)) << S.Link;
-        EXPECT_EQ(L.Arguments, S.ProductArgument ? kProduct : "") << S.Link;
-    }
+    ExpectShortcuts(Links, Dest, kLinks, kProduct);
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kArpKey, "DisplayName"), kProduct);
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kArpKey, "UninstallString"),
               "\"" + Dest + "\\Uninstall\\uninstall.exe\" " + kProduct);

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "WinDriver.h"
+#include "e2e_checks.h"
 #include "e2e_support.h"
 #include "sample_product.h"
 
@@ -29,18 +30,11 @@ const std::string kFolder = "\\Merrow\\Lantern 2";   // below the program-files 
 const std::string kMenu = "Merrow Lantern 2";
 const char* const kFiles[] = {"LANTERN.DAT", "lantern.exe", "lantern.dll", "ReadMe.txt", "LANTERN.HLP"};
 
-struct Shortcut {
-    const char* Link;
-    const char* Target;   // below the destination
-    bool ProductArgument;
-};
 const Shortcut kLinks[] = {
     {"uninstall.lnk", "Uninstall\\uninstall.exe", true},
     {"Lantern.lnk", "lantern.exe", false},
     {"Lantern ReadMe.lnk", "ReadMe.txt", false},
 };
-
-std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of('\\')); }
 
 std::string WindowsFolder() {
     char Buffer[MAX_PATH];
@@ -138,16 +132,7 @@ TEST_F(OwnProduct, InstallsItsFilesShortcutsAndEntry) {
     EXPECT_FALSE(DirExists(ProgramFiles() + "\\Tovak")) << "the sample's folder was made";
 
     const std::string Menu = ProgramsMenu() + "\\" + kMenu;
-    EXPECT_EQ(FilesUnder(Menu).size(), std::size(kLinks));
-    for (const Shortcut& S : kLinks) {
-        SCOPED_TRACE(S.Link);
-        const LinkInfo L = ReadShellLink(Menu + "\\" + S.Link);
-        ASSERT_TRUE(L.Ok) << "no shortcut " << Menu << "\\" << S.Link;
-        const std::string Target = Dest + "\\" + S.Target;
-        EXPECT_EQ(UpperCase(L.Target), UpperCase(Target));
-        EXPECT_EQ(L.Arguments, S.ProductArgument ? kProduct : "");
-        EXPECT_EQ(UpperCase(L.WorkingDir), UpperCase(FolderOf(Target)));
-    }
+    ExpectShortcuts(Menu, Dest, kLinks, kProduct);
     EXPECT_FALSE(DirExists(ProgramsMenu() + "\\Tovak Quillon 5")) << "the sample's start-menu folder was made";
 
     const std::map<std::string, std::string> Entry = {

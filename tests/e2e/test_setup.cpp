@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "WinDriver.h"
+#include "e2e_checks.h"
 #include "e2e_support.h"
 #include "sample_product.h"
 
@@ -27,18 +28,6 @@ const std::string kSession = "System\\CurrentControlSet\\Control\\Session Manage
 
 const char* const kCopying = "Copying installation files";
 const char* const kReboot = "Reboot windows";
-
-// The three shortcuts of the main link group and what they start.
-struct Shortcut {
-    const char* Link;
-    const char* Target;   // below the destination
-    bool ProductArgument;
-};
-const Shortcut kLinks[] = {
-    {"uninstall.lnk", "Uninstall\\uninstall.exe", true},
-    {"Quillon.LNK", "vquillon.exe", false},
-    {"Readme.lnk", "Readme.wri", false},
-};
 
 // A button of a window found without asking the window's thread, which is
 // busy while it copies: the caption that Windows keeps for every window.
@@ -58,8 +47,6 @@ HWND ButtonOf(HWND Window, const char* Caption) {
     EnumChildWindows(Window, FindButtonProc, reinterpret_cast<LPARAM>(&Want));
     return Want.second;
 }
-
-std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of('\\')); }
 
 // The size of a file, asked without reading it; 0 when there is none.
 uint64_t SizeOf(const std::string& Path) {
@@ -220,17 +207,7 @@ protected:
     }
 
     void ExpectShortcuts(const std::string& Destination, const std::string& Folder) {
-        const std::string Dir = ProgramsMenu() + "\\" + Folder;
-        EXPECT_EQ(FilesUnder(Dir).size(), std::size(kLinks));
-        for (const Shortcut& S : kLinks) {
-            SCOPED_TRACE(S.Link);
-            const LinkInfo L = ReadShellLink(Dir + "\\" + S.Link);
-            ASSERT_TRUE(L.Ok) << "no shortcut " << Dir << "\\" << S.Link;
-            const std::string Target = Destination + "\\" + S.Target;
-            EXPECT_EQ(UpperCase(L.Target), UpperCase(Target));
-            EXPECT_EQ(L.Arguments, S.ProductArgument ? kProduct : "");
-            EXPECT_EQ(UpperCase(L.WorkingDir), UpperCase(FolderOf(Target)));
-        }
+        e2e::ExpectShortcuts(ProgramsMenu() + "\\" + Folder, Destination, kLinks, kProduct);
     }
 
     void ExpectAddRemoveEntry(const std::string& Destination) {

@@ -40,8 +40,6 @@ const char* const kHelpValues[] = {"VQUILLON.HLP", "VQUILLON.CNT"};
 const long kRemoved = 0, kNotInstalled = 1, kDeclined = 2;
 
 
-std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of('\\')); }
-
 std::string WindowsFolder() {
     char Buffer[MAX_PATH];
     const UINT N = GetWindowsDirectoryA(Buffer, MAX_PATH);
