@@ -362,7 +362,9 @@ TEST_F(HttpLocation, SilentServerFailsTheDownloadAfterTheWait) {
         }
         EXPECT_EQ(Events.back(), "BeforeDownload");
     }
-    // The connection serves the next download.
+    // The connection serves the next download, with the usual wait again: on
+    // a loaded machine even a prompt server may take more than a second.
+    NetWaitTimeout = SavedWaitTimeout;
     Server.Reply("/after.1", THttpReply{"200 OK", "whole"});
     Loc->DownloadFile("after.1", Local);
     EXPECT_EQ(Text(ReadBytes(Local)), "whole");

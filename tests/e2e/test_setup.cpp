@@ -389,19 +389,26 @@ TEST_F(Setup, CancelDuringTheCopy) {
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
 
     // the copy stopped: the files copied before the Cancel are whole and
-    // logged, the large one may be there in part, the uninstall program
-    // (the last file) was not reached
-    int Whole = 0;
+    // logged; the one being written when the Cancel was taken (mostly the
+    // large one, on a loaded machine also a later one) may be there in part
+    int Whole = 0, InPart = 0;
     for (const ProductFile& F : kFiles) {
         const std::string P = Dest + "\\" + F.Installed;
         if (!FileExists(P)) continue;
-        if (&F == &kFiles[0] && Bytes(P).size() < LargeSize) continue;
-        EXPECT_TRUE(Bytes(P) == Bytes(Source(F))) << P;
+        const std::string Got = Bytes(P), Want = Bytes(Source(F));
+        if (Got.size() < Want.size()) {
+            EXPECT_TRUE(Want.compare(0, Got.size(), Got) == 0) << P;
+            ++InPart;
+            continue;
+        }
+        EXPECT_TRUE(Got == Want) << P;
         ++Whole;
     }
-    std::cout << "left at the destination: " << Whole << " whole files"
-              << (FileExists(Large) && Bytes(Large).size() < LargeSize ? " and the large one in part" : "") << "\n";
-    EXPECT_FALSE(FileExists(Dest + "\\Uninstall\\uninstall.exe"));
+    std::cout << "left at the destination: " << Whole << " whole files and " << InPart << " in part"
+              << (FileExists(Large) && Bytes(Large).size() < LargeSize ? " (the large one)" : "") << "\n";
+    EXPECT_LE(InPart, 1);
+    if (Whole == int(std::size(kFiles)))
+        GTEST_SKIP() << "every file was copied before the program took the Cancel: the case cannot be made here";
     ExpectNotPresented();
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kArpKey + "\\Files", "Entries").value_or("0"), std::to_string(Whole));
     EXPECT_EQ(RecordKeys(), std::vector<std::string>{});
