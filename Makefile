@@ -58,11 +58,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# A test that fails is run once more before the run counts as failed: Wine's
-# WinInet has been seen to crash now and then under a loaded machine.
 test: build
 	$(BUILD)/wine-run.sh --setup
-	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --repeat until-pass:2; rc=$$?; ./wine-run.sh --stop; exit $$rc
+	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure; rc=$$?; ./wine-run.sh --stop; exit $$rc
 
 demo: build
 	$(BUILD)/wine-run.sh --setup

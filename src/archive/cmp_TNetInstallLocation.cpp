@@ -50,6 +50,7 @@ using TFtpOpenFileA = HINTERNET(WINAPI*)(HINTERNET, LPCSTR, DWORD, DWORD, DWORD_
 using THttpOpenRequestA = HINTERNET(WINAPI*)(HINTERNET, LPCSTR, LPCSTR, LPCSTR, LPCSTR, LPCSTR*, DWORD, DWORD_PTR);
 using THttpSendRequestA = BOOL(WINAPI*)(HINTERNET, LPCSTR, DWORD, LPVOID, DWORD);
 using THttpQueryInfoA = BOOL(WINAPI*)(HINTERNET, DWORD, LPVOID, LPDWORD, LPDWORD);
+using TInternetSetOptionA = BOOL(WINAPI*)(HINTERNET, DWORD, LPVOID, DWORD);
 
 struct TWinInetEntryPoints {
     TInternetOpenA InternetOpen = nullptr;
@@ -62,6 +63,7 @@ struct TWinInetEntryPoints {
     THttpOpenRequestA HttpOpenRequest = nullptr;
     THttpSendRequestA HttpSendRequest = nullptr;
     THttpQueryInfoA HttpQueryInfo = nullptr;
+    TInternetSetOptionA InternetSetOption = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -70,6 +72,7 @@ bool DownloadAborted = false;
 TCustomNetInstallLocationList* NetLocationList = nullptr;
 TCustomNetInstallLocation* InstallNetLocation = nullptr;
 TCustomNetInstallLocation* CurrentNetLocation = nullptr;
+uint32_t NetWaitTimeout = 30000;
 
 namespace {
 
@@ -118,20 +121,41 @@ template <class E>
     throw E(Fmt, {Arg});
 }
 
-// A decimal integer (an optional minus and digits only); 0 for any other text.
-int32_t DecimalOrZero(const String& Text) {
+// A decimal integer (an optional minus and digits only); 0 for any other
+// text and for a number beyond 64 bits.
+int64_t DecimalOrZero(const String& Text) {
     const size_t First = (!Text.empty() && Text[0] == '-') ? 1 : 0;
     if (Text.size() == First) return 0;
-    for (size_t I = First; I < Text.size(); ++I)
+    int64_t Value = 0;
+    for (size_t I = First; I < Text.size(); ++I) {
         if (Text[I] < '0' || Text[I] > '9') return 0;
-    int32_t Value = 0;
-    return TryStrToInt(Text, Value) ? Value : 0;
+        const int Digit = Text[I] - '0';
+        if (Value > (INT64_MAX - Digit) / 10) return 0;
+        Value = Value * 10 + Digit;
+    }
+    return First ? -Value : Value;
+}
+
+// Byte counts are kept in 64 bits; the progress events take 32-bit counts,
+// and a count beyond them is reported as their largest value.
+int32_t Reported(int64_t Count) {
+    return Count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(Count);
 }
 
 // Like the class library's message processing, but only when there is an
 // application; a download keeps the windows responsive after every block.
 void ProcessPendingMessages() {
     if (Application) Application->ProcessMessages();
+}
+
+// Bounds the library's waits on Handle and on the handles made from it:
+// for the connection, for sending a request and for every read. An option
+// that the library does not keep is no error.
+void BoundWaits(const TWinInetEntryPoints& Api, void* Handle) {
+    DWORD Ms = NetWaitTimeout;
+    for (DWORD Option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT,
+                         INTERNET_OPTION_DATA_SEND_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT})
+        Api.InternetSetOption(Handle, Option, &Ms, sizeof Ms);
 }
 
 }  // namespace
@@ -211,6 +235,8 @@ void TCustomNetInstallLocation::LoadWinInet() {
     Api.HttpOpenRequest = reinterpret_cast<THttpOpenRequestA>(Find("HttpOpenRequestA", "HttpOpenRequest"));
     Api.HttpSendRequest = reinterpret_cast<THttpSendRequestA>(Find("HttpSendRequestA", "HttpSendRequest"));
     Api.HttpQueryInfo = reinterpret_cast<THttpQueryInfoA>(Find("HttpQueryInfoA", "HttpQueryInfo"));
+    Api.InternetSetOption =
+        reinterpret_cast<TInternetSetOptionA>(Find("InternetSetOptionA", "InternetSetOption"));
     if (!GetLastResponseInfo) {
         ResponseLibrary = LoadLibraryA("WININET.DLL");
         if (ResponseLibrary) GetLastResponseInfo = LastResponse;
@@ -231,6 +257,7 @@ void TCustomNetInstallLocation::Connect() {
         String Agent = Application ? Application->GetName() : String();
         FInternetHandle = FApi->InternetOpen(Agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
         if (!FInternetHandle) throw ENIL_OpenSession(SOpenSession);
+        BoundWaits(*FApi, FInternetHandle);
     }
     if (!FConnectionHandle) {
         if (OnBeforeConnect) OnBeforeConnect(this);
@@ -247,6 +274,7 @@ void TCustomNetInstallLocation::Connect() {
         FConnectionHandle = FApi->InternetConnect(FInternetHandle, L->Hostname.c_str(), 0, User, Pass,
                                                   FTP ? INTERNET_SERVICE_FTP : INTERNET_SERVICE_HTTP, 0, 0);
         if (!FConnectionHandle) RaiseNet<ENIL_OpenService>(GetLastError(), SOpenService, L->Hostname);
+        BoundWaits(*FApi, FConnectionHandle);
         if (OnAfterConnect) OnAfterConnect(this);
     }
     if (L->Protocol == ipFTP) {
@@ -300,6 +328,7 @@ void TCustomNetInstallLocation::OpenHttpFile() {
     FFileHandle = FApi->HttpOpenRequest(FConnectionHandle, "GET", Object.c_str(), nullptr, nullptr, AcceptTypes,
                                         RequestFlags, 0);
     if (!FFileHandle) RaiseNet<ENIL_HTTPOpenFile>(GetLastError(), SOpenFile, FRemoteName);
+    BoundWaits(*FApi, FFileHandle);
     if (!FApi->HttpSendRequest(FFileHandle, SAcceptHeader, sizeof(SAcceptHeader) - 1, nullptr, 0)) {
         // The request is not left open: the error is made first (it reads
         // the thread's error and the server's response), then the request
@@ -319,13 +348,13 @@ void TCustomNetInstallLocation::OpenHttpFile() {
     CloseFileHandle();
 }
 
-int32_t TCustomNetInstallLocation::QueryFileSize() {
-    if (FLoginInformation->Protocol == ipFTP) {
-        DWORD Available = 0;
-        if (!FApi->InternetQueryDataAvailable(FFileHandle, &Available, 0, 0))
-            RaiseNet<ENIL_FailDataQuery>(GetLastError(), SFailDataQuery, FRemoteName);
-        return static_cast<int32_t>(Available);
-    }
+int64_t TCustomNetInstallLocation::QueryFileSize() {
+    // An FTP file has no size here. The library's data query would tell only
+    // the bytes at hand, and when they arrive while it asks, it goes on
+    // asking in the background even on a synchronous handle: closing the
+    // file then races that query, and the connection stays busy for the next
+    // command. So the query is not made.
+    if (FLoginInformation->Protocol == ipFTP) return 0;
     char Buffer[33] = {};
     DWORD Length = sizeof(Buffer);
     DWORD Index = 0;
@@ -339,25 +368,34 @@ int32_t TCustomNetInstallLocation::QueryFileSize() {
     RaiseNet<ENIL_FailDataQuery>(Code, SFailDataQuery, FRemoteName);
 }
 
+void TCustomNetInstallLocation::CheckHttpStatus() {
+    DWORD Status = 0;
+    DWORD Length = sizeof(Status);
+    DWORD Index = 0;
+    if (!FApi->HttpQueryInfo(FFileHandle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &Status, &Length, &Index))
+        RaiseNet<ENIL_FailDataQuery>(GetLastError(), SFailDataQuery, FRemoteName);
+    // The answer after the redirections the library followed: a missing
+    // file, or any other answer that is not the file, whatever its page says.
+    if (Status == HTTP_STATUS_NOT_FOUND || Status == HTTP_STATUS_GONE)
+        RaiseNet<ENIL_FileNotFound>(ERROR_SUCCESS, SFileNotFound, FRemoteName);
+    if (Status < HTTP_STATUS_OK || Status > 299) RaiseNet<ENIL_ReadFile>(ERROR_SUCCESS, SReadFile, FRemoteName);
+}
+
 void TCustomNetInstallLocation::ReadToLocalFile() {
-    const int32_t FileSize = QueryFileSize();
+    const int64_t FileSize = QueryFileSize();
     TFileStream Local(FLocalFileName, fmCreate);
+    if (FLoginInformation->Protocol == ipHTTP) CheckHttpStatus();   // nothing is written before
     std::vector<char> Block(BlockSize);
     DWORD BytesRead = 0;
     if (!FApi->InternetReadFile(FFileHandle, Block.data(), BlockSize, &BytesRead))
         RaiseNet<ENIL_ReadFile>(GetLastError(), SReadFile, FRemoteName);
-    if (FLoginInformation->Protocol == ipHTTP) {
-        // A server's "not found" page, recognised by its first line.
-        const size_t Len = strnlen(Block.data(), BytesRead);
-        if (String(Block.data(), Len).substr(0, 30).find("404") != String::npos)
-            RaiseNet<ENIL_FileNotFound>(GetLastError(), SFileNotFound, FRemoteName);
-    }
-    int32_t TotalRead = 0;
+    int64_t TotalRead = 0;
     while (BytesRead > 0) {
-        TotalRead += static_cast<int32_t>(BytesRead);
+        TotalRead += BytesRead;
         const int32_t Bytes = static_cast<int32_t>(BytesRead);
-        if (OnProgress) OnProgress(this, FRemoteName, Bytes, TotalRead, FileSize, Block.data());
-        if (FProgressHook) FProgressHook(this, FRemoteName, Bytes, TotalRead, FileSize, Block.data());
+        if (OnProgress) OnProgress(this, FRemoteName, Bytes, Reported(TotalRead), Reported(FileSize), Block.data());
+        if (FProgressHook)
+            FProgressHook(this, FRemoteName, Bytes, Reported(TotalRead), Reported(FileSize), Block.data());
         ProcessPendingMessages();
         if (DownloadAborted) return;   // this block is not written
         if (Local.Write(Block.data(), Bytes) != Bytes)

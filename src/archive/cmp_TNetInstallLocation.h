@@ -48,7 +48,8 @@ bool HasLoginInformation(const TCustomLoginInformation* Info);
 
 // Progress after every block: the remote name, the bytes of this block, the
 // bytes read so far (this block included), the remote size (0 when the
-// server gives none) and the block's bytes.
+// server gives none) and the block's bytes. Counts beyond 32 bits are
+// reported as the largest 32-bit count.
 using TNetProgressEvent = std::function<void(TObject* Sender, const String& FileName, int32_t BytesRead,
                                              int32_t TotalRead, int32_t FileSize, const void* Buffer)>;
 // After a download; Aborted tells whether DownloadAborted stopped it.
@@ -103,9 +104,13 @@ protected:
     void Disconnect();
     void OpenFtpFile();
     void OpenHttpFile();
-    // The remote size: FTP, the bytes the server has ready; HTTP, the
-    // Content-Length header (0 without one). Raises ENIL_FailDataQuery.
-    int32_t QueryFileSize();
+    // The remote size: HTTP, the Content-Length header (0 without one);
+    // FTP, 0. Raises ENIL_FailDataQuery.
+    int64_t QueryFileSize();
+    // Fails an HTTP download whose answer is not the file: ENIL_FileNotFound
+    // for a missing one (404, 410), ENIL_ReadFile for any other status
+    // outside 200-299; ENIL_FailDataQuery when there is no status to be had.
+    void CheckHttpStatus();
     // Reads the open file or request into the local file, block by block.
     void ReadToLocalFile();
     // Closes the open file or request handle; ENIL_FTPCloseFile when that fails.
@@ -149,6 +154,11 @@ extern TCustomNetInstallLocationList* NetLocationList;
 extern TCustomNetInstallLocation* InstallNetLocation;
 // The location whose Connect ran last; its host goes into network errors.
 extern TCustomNetInstallLocation* CurrentNetLocation;
+// The longest wait, in milliseconds, for a server to take a connection or a
+// request and to send the next bytes of a download (30 seconds), given to
+// the internet library for every handle; a server silent for longer fails
+// the step that waited with its network error. Tests shorten it.
+extern uint32_t NetWaitTimeout;
 
 // --- helpers -----------------------------------------------------------------
 // A text blank after trimming becomes "/"; then every backslash becomes "/".

@@ -2,7 +2,8 @@
 // protocol's own port (80, 21) of a loopback address of its own (127.a.b.c,
 // chosen from the process id), serves from a thread what the test gave it,
 // records what it was asked, and stops when it is destroyed or after a
-// minute at the latest. Link with ws2_32.
+// minute at the latest. A server may also fall silent in the middle of an
+// answer, for StallLimit at most. Link with ws2_32.
 #pragma once
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -84,6 +85,19 @@ inline void SendAll(SOCKET S, const std::string& Data) {
     }
 }
 
+// Holds a connection open without sending anything until the peer gives it
+// up (true), or the server stops or StallLimit has passed (false).
+inline std::chrono::seconds StallLimit{20};
+inline bool Stall(SOCKET S, const std::atomic<bool>& Stop) {
+    const auto End = Clock::now() + StallLimit;
+    char Buf[256];
+    while (!Stop && Clock::now() < End) {
+        if (!Readable(S, 50)) continue;
+        if (recv(S, Buf, sizeof Buf, 0) <= 0) return true;
+    }
+    return false;
+}
+
 // Closes with a reset instead of an orderly end: the peer sees a dropped connection.
 inline void Drop(SOCKET S) {
     linger L{1, 0};
@@ -107,6 +121,8 @@ public:
     virtual ~TServer() { Stop(); }
     const std::string& Host() const { return FHost; }
     bool Listening() const { return FListen != INVALID_SOCKET; }
+    // How many stalled connections the client closed before the server gave them up.
+    int GaveUp() const { return FGaveUp; }
 
 protected:
     explicit TServer(unsigned short Port, const std::string& Fixed = "") {
@@ -125,8 +141,14 @@ protected:
     }
     bool Stopping() const { return FStop || Clock::now() > FDeadline; }
     virtual void Serve(SOCKET Client) = 0;
+    // Stalls on S, counting the stalls that the client gave up.
+    void StallOn(SOCKET S) {
+        if (Stall(S, FStop)) ++FGaveUp;
+    }
 
     std::mutex FLock;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FGaveUp{0};
 
 private:
     void Run() {
@@ -139,7 +161,6 @@ private:
     }
     std::string FHost;
     SOCKET FListen = INVALID_SOCKET;
-    std::atomic<bool> FStop{false};
     Clock::time_point FDeadline;
     std::thread FThread;
 };
@@ -153,6 +174,8 @@ struct THttpReply {
     int DropAfter = -1;          // end the connection after this many body bytes
     bool DropAtOnce = false;     // reset the connection without answering
     bool Reset = true;           // DropAfter resets the connection (else closes it in order)
+    std::string Headers;         // more header lines, each ended by CR LF
+    int StallAfter = -1;         // after this many body bytes (0: before the status line) send nothing more
 };
 
 class THttpServer : public TServer {
@@ -205,9 +228,18 @@ protected:
                 R = THttpReply{"404 Not Found", "404 Not Found: " + Path};
         }
         if (R.DropAtOnce) return Drop(C);
+        if (R.StallAfter == 0) {
+            StallOn(C);
+            return Drop(C);
+        }
         std::string Out = "HTTP/1.1 " + R.Status + "\r\n";
         if (R.ContentLength) Out += "Content-Length: " + std::to_string(R.Body.size()) + "\r\n";
-        Out += "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+        Out += R.Headers + "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+        if (R.StallAfter > 0) {
+            SendAll(C, Out + R.Body.substr(0, R.StallAfter));
+            StallOn(C);
+            return Drop(C);
+        }
         if (R.DropAfter >= 0) {
             SendAll(C, Out + R.Body.substr(0, R.DropAfter));
             Sleep(200);
@@ -228,7 +260,9 @@ private:
 // that the server opens to the address the client names with PORT.
 struct TFtpFile {
     std::string Data;
-    int DropAfter = -1;   // reset the data connection after this many bytes
+    int DropAfter = -1;    // reset the data connection after this many bytes
+    int StallAfter = -1;   // send nothing more on the data connection after this many bytes
+    int LateData = 0;      // send the reply first and the data this many milliseconds later
 };
 
 class TFtpServer : public TServer {
@@ -265,12 +299,23 @@ public:
         std::lock_guard<std::mutex> G(FLock);
         return FConnections;
     }
+    // Accept connections but never greet them.
+    void Silent() {
+        std::lock_guard<std::mutex> G(FLock);
+        FSilent = true;
+    }
 
 protected:
     void Serve(SOCKET C) override {
+        bool Silent;
         {
             std::lock_guard<std::mutex> G(FLock);
             ++FConnections;
+            Silent = FSilent;
+        }
+        if (Silent) {
+            StallOn(C);
+            return Drop(C);
         }
         SendAll(C, "220 Loopback FTP ready\r\n");
         std::string Pending, Cwd = "/", User;
@@ -338,14 +383,20 @@ protected:
                     }
                     HavePort = false;
                     // The first bytes wait on the data connection before the
-                    // reply goes out: Wine's WinInet fails its size query
-                    // when the data arrives while it asks.
-                    const size_t End = F.DropAfter >= 0 ? std::min<size_t>(F.DropAfter, F.Data.size()) : F.Data.size();
-                    const size_t Head = std::min<size_t>(End, 16384);
+                    // reply goes out, unless the file asks for them to come
+                    // late, as most servers send them.
+                    const int Cut = F.StallAfter >= 0 ? F.StallAfter : F.DropAfter;
+                    const size_t End = Cut >= 0 ? std::min<size_t>(Cut, F.Data.size()) : F.Data.size();
+                    const size_t Head = F.LateData > 0 ? 0 : std::min<size_t>(End, 16384);
                     SendAll(D, F.Data.substr(0, Head));
                     SendAll(C, "150 Opening BINARY mode data connection for " + Arg + "\r\n");
+                    if (F.LateData > 0) Sleep(F.LateData);
                     SendAll(D, F.Data.substr(Head, End - Head));
-                    if (F.DropAfter >= 0) {
+                    if (F.StallAfter >= 0) {
+                        StallOn(D);
+                        Drop(D);
+                        SendAll(C, "426 Connection closed; transfer aborted\r\n");
+                    } else if (F.DropAfter >= 0) {
                         Sleep(200);
                         Drop(D);
                         SendAll(C, "426 Connection closed; transfer aborted\r\n");
@@ -373,6 +424,7 @@ private:
     std::vector<std::string> FCommands;
     std::string FUser, FPass;
     bool FRefuse = false;
+    bool FSilent = false;
     int FConnections = 0;
 };
 

@@ -38,6 +38,8 @@ protected:
     void TearDown() override {
         Loc.reset();
         DownloadAborted = false;
+        NetWaitTimeout = SavedWaitTimeout;
+        loopback::StallLimit = SavedStallLimit;
         TempDirTest::TearDown();
     }
     TNetInstallLocation* Make(const std::string& Host, TInternetProtocol Protocol, const std::string& Dir = "") {
@@ -87,10 +89,19 @@ protected:
     }
 
     TObjectPtr<TNetInstallLocation> Loc;
+    const uint32_t SavedWaitTimeout = NetWaitTimeout;
+    const std::chrono::seconds SavedStallLimit = loopback::StallLimit;
     std::vector<std::string> Events;
     std::vector<TProgress> Progress;
     std::string Local;
 };
+
+// Whether the client has closed N stalled connections of Server: it notices
+// the close a moment after the location has given up.
+bool GaveUp(const loopback::TServer& Server, int N) {
+    for (int I = 0; I < 100 && Server.GaveUp() < N; ++I) Sleep(20);
+    return Server.GaveUp() == N;
+}
 
 // "<message>. Error message <name>. Server <host>. Response from server <response>"
 std::string Decorated(const std::string& Msg, const std::string& Name, const std::string& Host,
@@ -165,47 +176,99 @@ TEST_F(HttpLocation, RequestPathsFollowTheLoginDirectory) {
     }
 }
 
-TEST_F(HttpLocation, NotFoundPagesAndEmptyFilesFail) {
-    // "404" among the first 30 characters of the answer counts as not found,
-    // whatever the status; later, or in no answer at all, it does not.
+TEST_F(HttpLocation, TheAnswersStatusTellsMissingFilesAndRefusals) {
+    // The status decides, whatever the page says: 404 and 410 are a missing
+    // file, any other status outside 200-299 is no file; an answer of 200
+    // is the file, also when it begins with "404"; an empty file is missing.
+    enum TOutcome { oSaved, oNotFound, oRefused };
     struct Case {
         THttpReply Reply;
-        bool NotFound;
+        TOutcome Outcome;
     };
     const Case Cases[] = {
-        {{"404 Not Found", "<html>404 Not Found</html>"}, true},
-        {{"200 OK", "Error 404: the page is gone"}, true},
-        {{"200 OK", ""}, true},
-        {{"200 OK", "", false}, true},
-        {{"500 Server Error", "<html><body>Internal server error, code 404</body></html>"}, false},
-        {{"200 OK", std::string("\0" "404", 4)}, false},
+        {{"404 Not Found", "<html>404 Not Found</html>"}, oNotFound},
+        {{"404 Not Found", "<html><body>This page has moved away.</body></html>"}, oNotFound},
+        {{"410 Gone", "gone"}, oNotFound},
+        {{"500 Internal Server Error", "<html><body>Internal server error</body></html>"}, oRefused},
+        {{"500 Server Error", "<html><body>Internal server error, code 404</body></html>"}, oRefused},
+        {{"403 Forbidden", ""}, oRefused},
+        {{"200 OK", "Error 404: the page is gone"}, oSaved},
+        {{"200 OK", std::string("\0" "404", 4)}, oSaved},
+        {{"200 OK", ""}, oNotFound},
+        {{"200 OK", "", false}, oNotFound},
     };
     Make(Server.Host(), ipHTTP);
     int N = 0;
     for (const Case& C : Cases) {
-        SCOPED_TRACE(N);
+        SCOPED_TRACE(C.Reply.Status + ": " + C.Reply.Body);
         const std::string Name = "page" + std::to_string(N++) + ".1";
         Server.Reply("/" + Name, C.Reply);
         WriteBytes(Local, Bytes(100, 'x'));
         Progress.clear();
-        if (C.NotFound) {
-            try {
-                Loc->DownloadFile(Name, Local);
-                ADD_FAILURE() << "no error";
-            } catch (ENIL_FileNotFound& E) {
-                std::string Expected = "Could not find the file " + Name + " on the server. Error message ";
-                EXPECT_EQ(E.Message.substr(0, Expected.size()), Expected);
-                EXPECT_NE(E.Message.find(". Server " + Server.Host() + ". Response from server "), std::string::npos)
-                    << E.Message;
-            }
-            EXPECT_TRUE(Exists(Local));
-            EXPECT_TRUE(ReadBytes(Local).empty());   // created, nothing written
-            EXPECT_TRUE(Progress.empty());
-        } else {
+        if (C.Outcome == oSaved) {
             Loc->DownloadFile(Name, Local);
             EXPECT_EQ(Text(ReadBytes(Local)), C.Reply.Body);
+            continue;
+        }
+        const std::string M = MessageOf([&] { Loc->DownloadFile(Name, Local); });
+        const std::string Head = (C.Outcome == oNotFound ? "Could not find the file " : "Could not read from file ") +
+                                 Name + " on the server. Error message ";
+        EXPECT_EQ(M.substr(0, Head.size()), Head) << M;
+        EXPECT_NE(M.find(". Server " + Server.Host() + ". Response from server "), std::string::npos) << M;
+        EXPECT_TRUE(Exists(Local));
+        EXPECT_TRUE(ReadBytes(Local).empty());   // created, nothing written
+        EXPECT_TRUE(Progress.empty());
+    }
+}
+
+TEST_F(HttpLocation, RedirectionsAreFollowedAndTheirEndJudged) {
+    // To a file, to a missing file, and a redirection that names nowhere.
+    struct Case {
+        const char* Name;
+        const char* Target;   // nullptr: no Location header
+        const char* Message;  // nullptr: the target's bytes are saved
+    };
+    const Case Cases[] = {
+        {"moved.1", "/real.1", nullptr},
+        {"away.1", "/missing.1", "Could not find the file away.1 on the server"},
+        {"nowhere.1", nullptr, "Could not read from file nowhere.1 on the server"},
+    };
+    Server.Reply("/real.1", THttpReply{"200 OK", "the real file"});
+    Make(Server.Host(), ipHTTP);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        THttpReply R{"302 Found", "<html>moved</html>"};
+        if (C.Target) R.Headers = "Location: http://" + Server.Host() + C.Target + "\r\n";
+        Server.Reply(std::string("/") + C.Name, R);
+        DeleteFileA(Local.c_str());
+        if (!C.Message) {
+            Loc->DownloadFile(C.Name, Local);
+            EXPECT_EQ(Text(ReadBytes(Local)), "the real file");
+        } else {
+            const std::string M = MessageOf([&] { Loc->DownloadFile(C.Name, Local); });
+            const std::string Head = std::string(C.Message) + ". Error message ";
+            EXPECT_EQ(M.substr(0, Head.size()), Head) << M;
+            EXPECT_TRUE(ReadBytes(Local).empty());
+        }
+        if (C.Target) {
+            ASSERT_FALSE(Server.RequestLines().empty());
+            EXPECT_EQ(Server.RequestLines().back(), std::string("GET ") + C.Target + " HTTP/1.1");
         }
     }
+}
+
+TEST_F(HttpLocation, LengthsBeyondThirtyTwoBitsAreKept) {
+    // A server that announces 3,000,000,000 bytes and closes after a few:
+    // the file is not complete, and the progress reports the largest size
+    // their counts can carry.
+    THttpReply R{"200 OK", "only the beginning", false, 18, false, false};
+    R.Headers = "Content-Length: 3000000000\r\n";
+    Server.Reply("/huge.1", R);
+    Make(Server.Host(), ipHTTP);
+    const std::string M = MessageOf([&] { Loc->DownloadFile("huge.1", Local); });
+    const std::string Head = "Could not read from file huge.1 on the server. Error message ";
+    EXPECT_EQ(M.substr(0, Head.size()), Head) << M;
+    for (const TProgress& P : Reports()) EXPECT_EQ(P.Size, INT32_MAX);
 }
 
 TEST_F(HttpLocation, ServerThatDropsTheConnectionFailsTheDownload) {
@@ -263,6 +326,50 @@ TEST_F(HttpLocation, NoServerAtTheAddress) {
     EXPECT_FALSE(Exists(Local));
 }
 
+TEST_F(HttpLocation, SilentServerFailsTheDownloadAfterTheWait) {
+    // Silent before its answer, after the head and a few bytes, and after
+    // the first blocks: the location gives each up after its wait (here
+    // shortened), long before the server would end the connection itself.
+    struct Case {
+        const char* Name;
+        int StallAfter;
+        const char* Message;
+    };
+    const std::string Body = Text(Sample(40000, 6));
+    const Case Cases[] = {
+        {"silent.1", 0, "Cannot send request for file silent.1 to the server"},
+        {"head.1", 100, "Could not read from file head.1 on the server"},
+        {"blocks.1", 20000, "Could not read from file blocks.1 on the server"},
+    };
+    NetWaitTimeout = 1000;
+    Make(Server.Host(), ipHTTP);
+    int Stalls = 0;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        THttpReply R{"200 OK", Body};
+        R.StallAfter = C.StallAfter;
+        Server.Reply(std::string("/") + C.Name, R);
+        DeleteFileA(Local.c_str());
+        const std::string M = MessageOf([&] { Loc->DownloadFile(C.Name, Local); });
+        const std::string Head = std::string(C.Message) + ". Error message ";
+        EXPECT_EQ(M.substr(0, Head.size()), Head) << M;
+        EXPECT_TRUE(GaveUp(Server, ++Stalls)) << "the server, not the location, ended the wait";
+        // What came before the silence, or the part of it that whole blocks hold.
+        if (C.StallAfter > 0) {
+            const Bytes Got = ReadBytes(Local);
+            EXPECT_LE(Got.size(), size_t(C.StallAfter));
+            EXPECT_EQ(Got, Bytes(Body.begin(), Body.begin() + Got.size()));
+        }
+        EXPECT_EQ(Events.back(), "BeforeDownload");
+    }
+    // The connection serves the next download, with the usual wait again: on
+    // a loaded machine even a prompt server may take more than a second.
+    NetWaitTimeout = SavedWaitTimeout;
+    Server.Reply("/after.1", THttpReply{"200 OK", "whole"});
+    Loc->DownloadFile("after.1", Local);
+    EXPECT_EQ(Text(ReadBytes(Local)), "whole");
+}
+
 TEST_F(HttpLocation, AbortFlagStopsTheDownloadWithoutError) {
     const Bytes Data = Sample(30000, 9);
     Server.Reply("/big.1", THttpReply{"200 OK", Text(Data)});
@@ -316,12 +423,8 @@ TEST_F(FtpLocation, DownloadsWithProgressFromTheLoginDirectory) {
         Progress.clear();
         Loc->DownloadFile(Name, Local);
         EXPECT_EQ(ReadBytes(Local), Data);
-        // The size is what the server had ready when the file was opened.
-        const auto R = Reports();
-        ASSERT_FALSE(R.empty());
-        EXPECT_GE(R[0].Size, 0);
-        EXPECT_LE(R[0].Size, static_cast<int32_t>(C.Size));
-        ExpectWholeFileReported(R, C.Size, R[0].Size, Name);
+        // An FTP file reports no size.
+        ExpectWholeFileReported(Reports(), C.Size, 0, Name);
         const auto Cmds = Server.Commands();
         ASSERT_GE(Cmds.size(), 2u);
         EXPECT_EQ(Cmds.back(), "RETR " + Name);
@@ -334,6 +437,27 @@ TEST_F(FtpLocation, DownloadsWithProgressFromTheLoginDirectory) {
     EXPECT_EQ(Events[1], "AfterConnect");
     EXPECT_EQ(std::count(Events.begin(), Events.end(), "BeforeConnect"), 1);
     EXPECT_EQ(std::count(Events.begin(), Events.end(), "AfterDownload"), static_cast<long>(std::size(Cases)));
+}
+
+TEST_F(FtpLocation, ServerThatSendsTheDataAfterItsReply) {
+    // As most servers do: the reply first, the data a moment later, while
+    // the location asks how much is there. Each download is whole, and the
+    // connection serves the next one.
+    Make(Server.Host(), ipFTP);
+    int N = 0;
+    for (size_t Size : {1u, 9000u, 30000u}) {
+        SCOPED_TRACE(Size);
+        const std::string Name = "late" + std::to_string(N++) + ".1";
+        const Bytes Data = Sample(Size, N);
+        TFtpFile F{Text(Data)};
+        F.LateData = 100;
+        Server.File("/", Name, F);
+        Progress.clear();
+        Loc->DownloadFile(Name, Local);
+        EXPECT_EQ(ReadBytes(Local), Data);
+        ExpectWholeFileReported(Reports(), Size, 0, Name);
+    }
+    EXPECT_EQ(Server.Connections(), 1);
 }
 
 TEST_F(FtpLocation, LogsInWithTheUsersNameAndPassword) {
@@ -410,6 +534,44 @@ TEST_F(FtpLocation, RefusedLoginAndMissingServerFailTheConnection) {
     const std::string M = MessageOf([&] { Loc->DownloadFile("x.1", Local); });
     const std::string Head = "Cannot connect to host " + Host + ". Error message ERROR_INTERNET_CANNOT_CONNECT. Server " + Host;
     EXPECT_EQ(M.substr(0, Head.size()), Head) << M;
+}
+
+TEST_F(FtpLocation, SilentServerFailsTheDownloadAfterTheWait) {
+    // A server that never greets, and a data connection that falls silent
+    // after the first blocks. Where the internet library keeps a wait of
+    // its own instead, the server ends the silence after a few seconds.
+    loopback::StallLimit = std::chrono::seconds(4);
+    TFtpServer Silent;
+    Silent.Silent();
+    const Bytes Data = Sample(60000, 7);
+    TFtpFile F{Text(Data)};
+    F.StallAfter = 20000;
+    Server.File("/", "stall.1", F);
+    struct Case {
+        const char* What;
+        TFtpServer& At;
+        std::string Message;
+        const char* LastEvent;
+    };
+    const Case Cases[] = {
+        {"no greeting", Silent, "Cannot connect to host " + Silent.Host(), "BeforeConnect"},
+        {"silent data connection", Server, "Could not read from file stall.1 on the server", "BeforeDownload"},
+    };
+    NetWaitTimeout = 1000;
+    std::string Unbounded;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Make(C.At.Host(), ipFTP);
+        const std::string M = MessageOf([&] { Loc->DownloadFile("stall.1", Local); });
+        if (!GaveUp(C.At, 1)) {
+            Unbounded += std::string(Unbounded.empty() ? "" : ", ") + C.What;
+            continue;
+        }
+        const std::string Head = C.Message + ". Error message ";
+        EXPECT_EQ(M.substr(0, Head.size()), Head) << M;
+        EXPECT_EQ(Events.back(), C.LastEvent);
+    }
+    if (!Unbounded.empty()) GTEST_SKIP() << "this internet library does not bound its FTP waits by the options: " << Unbounded;
 }
 
 TEST_F(FtpLocation, AbortFlagStopsTheDownloadWithoutError) {

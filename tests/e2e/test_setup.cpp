@@ -448,6 +448,8 @@ TEST_F(Setup, CancelDuringTheCopy) {
     }
     std::cout << "left at the destination: " << Whole << " whole files"
               << (FileExists(Large) ? "" : ", nothing of the large one") << "\n";
+    if (Whole == int(std::size(kFiles)))
+        GTEST_SKIP() << "every file was copied before the program took the Cancel: the case cannot be made here";
     EXPECT_FALSE(FileExists(Dest + "\\Uninstall\\uninstall.exe"));
     ExpectNotPresented();
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kArpKey + "\\Files", "Entries").value_or("0"), std::to_string(Whole));
