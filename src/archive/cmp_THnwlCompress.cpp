@@ -788,9 +788,15 @@ struct TBesideFile {
         Handle = InvalidFileHandle;
     }
     // Closed and renamed to Target, replacing the file there. Where the
-    // caller knows the name is free, the file is moved there at once; should
-    // a file have come under that name after all, it is replaced as always.
+    // caller knows the name is free, the open file is renamed there at once
+    // (or, where the system cannot, moved there by name); should a file have
+    // come under that name after all, it is replaced as always.
     bool PutInPlaceOf(const String& Target, bool KnownAbsent) {
+        if (KnownAbsent && RenameOpenFileToNew(Handle, Target)) {
+            Close();
+            Name.clear();
+            return true;
+        }
         Close();
         if (!(KnownAbsent && RenameFile(Name, Target)) && !RenameFileReplacing(Name, Target)) return false;
         Name.clear();
