@@ -787,10 +787,18 @@ struct TBesideFile {
         FileClose(Handle);
         Handle = InvalidFileHandle;
     }
-    // Closed and renamed to Target, replacing the file there.
-    bool PutInPlaceOf(const String& Target) {
+    // Closed and renamed to Target, replacing the file there. Where the
+    // caller knows the name is free, the open file is renamed there at once
+    // (or, where the system cannot, moved there by name); should a file have
+    // come under that name after all, it is replaced as always.
+    bool PutInPlaceOf(const String& Target, bool KnownAbsent) {
+        if (KnownAbsent && RenameOpenFileToNew(Handle, Target)) {
+            Close();
+            Name.clear();
+            return true;
+        }
         Close();
-        if (!RenameFileReplacing(Name, Target)) return false;
+        if (!(KnownAbsent && RenameFile(Name, Target)) && !RenameFileReplacing(Name, Target)) return false;
         Name.clear();
         return true;
     }
@@ -810,11 +818,18 @@ void THnwlCompress::Extract() {
     DestFile = nullptr;
     FSource.reset();
     FAddHeld.reset();
-    if (FHeld.Stream && !HeldArchiveUnchanged()) {
-        // Something has happened to the archive since the last entry: it is
-        // opened afresh and its headers are read again.
-        DropHeldArchive();
-        FHeadersLoaded = false;
+    // True while the held archive has been checked and nothing but this
+    // call's own steps has run since: no handler, no entry written.
+    bool HeldJustChecked = false;
+    if (FHeld.Stream) {
+        if (HeldArchiveUnchanged()) {
+            HeldJustChecked = true;
+        } else {
+            // Something has happened to the archive since the last entry: it
+            // is opened afresh and its headers are read again.
+            DropHeldArchive();
+            FHeadersLoaded = false;
+        }
     }
     try {
         struct TCleanup {
@@ -822,6 +837,7 @@ void THnwlCompress::Extract() {
             ~TCleanup() {
                 Self->FFilesToProcess->Clear();
                 Self->TargetFileName.clear();
+                Self->TargetKnownAbsent = false;
             }
         } Cleanup{this};
 
@@ -841,6 +857,7 @@ void THnwlCompress::Extract() {
             FCurrentHeader->ToFileStats(FStats);
             if (Trim(TargetFileName).empty())
                 TargetFileName = TargetName(FCurrentHeader->FileName(), Entry, FCompressedFile);
+            if (OnBeforeExtracting) HeldJustChecked = false;
             FireStatus(OnBeforeExtracting);
 
             auto FormTarget = [&] {
@@ -859,6 +876,7 @@ void THnwlCompress::Extract() {
                 if (R == ovrSame || R == ovrKeep) {
                     Write = false;
                 } else if (OnReplace) {
+                    HeldJustChecked = false;
                     OnReplace(this, FStats);
                     Target = FormTarget();
                 }
@@ -886,7 +904,7 @@ void THnwlCompress::Extract() {
                 TEntryCleanup EntryCleanup{this, &Written};
 
                 const TFileHeaderRec& H = FCurrentHeader->Rec;
-                if (HeldArchiveUnchanged())
+                if (FHeld.Stream && (HeldJustChecked || HeldArchiveUnchanged()))
                     FSource = std::move(FHeld.Stream);
                 else
                     OpenVolume(FSource, H.StartDisk == 0 ? 1 : H.StartDisk, fmOpenRead | fmShareDenyNone,
@@ -910,7 +928,7 @@ void THnwlCompress::Extract() {
                 if (FileSetDate(Written.Handle, DateTimeToFileDate(H.FileDate)) != 0)
                     throw EHnwlCompress("Cannot set the date of the file just extracted.");
                 DestFile = nullptr;
-                if (!Written.PutInPlaceOf(Target)) throw EHnwlCompress(SCannotCreate, {Target});
+                if (!Written.PutInPlaceOf(Target, TargetKnownAbsent)) throw EHnwlCompress(SCannotCreate, {Target});
                 // Kept for the next entry while the hold lasts, when it is
                 // the archive file itself and it can tell its stamp.
                 if (FHold && !FHeaders->Spanned && GetFileStamp(FSource->GetHandle(), FHeld.Stamp)) {
@@ -920,6 +938,8 @@ void THnwlCompress::Extract() {
                 }
             }
             TargetFileName.clear();
+            TargetKnownAbsent = false;
+            HeldJustChecked = false;
         }
     } catch (EhcAborted&) {
         if (OnAborted) OnAborted(this);

@@ -151,6 +151,12 @@ public:
 
     // --- public
     String TargetFileName;        // name (file-name part) for the entry being extracted
+    // Set by a caller that knows no file is under that name in the folder
+    // (it made the folder and wrote nothing of that name there): the entry
+    // is then moved into place without asking after one first (a file found
+    // there after all is replaced as always). Cleared, as TargetFileName,
+    // once the entry is done.
+    bool TargetKnownAbsent = false;
     bool SkipFile = false;        // set by a handler: the current entry is not written
     TStream* DestFile = nullptr;  // output of the running operation, else nullptr
 

@@ -221,6 +221,11 @@ THandle FileCreate(const String& FileName);           // create or truncate, exc
 // be too long). Name receives it. Nothing of the folder is listed: the name
 // is reserved by its creation.
 THandle FileCreateBeside(const String& FileName, String& Name);
+// Renames the file open by Handle (one of FileCreateBeside's) to NewName, on
+// the same volume, when no file has that name; false when one has, or the
+// system cannot rename an open file (the caller then closes it and renames
+// it by name).
+bool RenameOpenFileToNew(THandle Handle, const String& NewName);
 void FileClose(THandle Handle);
 int32_t FileRead(THandle Handle, void* Buffer, int32_t Count);         // -1 on failure
 int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count);  // -1 on failure

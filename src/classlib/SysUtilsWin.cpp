@@ -2,6 +2,9 @@
 // system, DOS date-times of files, Windows text comparison, the clock and
 // Windows error texts.
 #include <windows.h>
+#include <cstddef>
+#include <cstring>
+#include <vector>
 #undef DeleteFile
 
 #include "SysUtils.h"
@@ -107,7 +110,7 @@ THandle FileCreateBeside(const String& FileName, String& Name) {
         wsprintfA(Suffix, "%06lx", static_cast<unsigned long>(Tag & 0xFFFFFF));
         Name = Folder + Base + ".~" + Suffix;
         if (Base.size() + 8 > 255 || Name.size() >= MAX_PATH) Name = Folder + "~" + Suffix + ".tmp";
-        HANDLE H = CreateFileA(Name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        HANDLE H = CreateFileA(Name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (H != INVALID_HANDLE_VALUE) return H;
         const DWORD Error = GetLastError();
@@ -115,6 +118,63 @@ THandle FileCreateBeside(const String& FileName, String& Name) {
     }
     Name.clear();
     return INVALID_HANDLE_VALUE;
+}
+
+namespace {
+
+// The system's call that renames a file through its open handle, and what
+// it is given: the new name in the system's own form ("\\??\\" and the full
+// path), and whether a file of that name is replaced (never here).
+struct TRenameRequest {
+    BOOLEAN ReplaceIfExists;
+    HANDLE RootDirectory;
+    ULONG FileNameLength;   // in bytes
+    WCHAR FileName[1];
+};
+struct TIoStatus {
+    union {
+        LONG Status;
+        PVOID Pointer;
+    };
+    ULONG_PTR Information;
+};
+using TSetInformationFile = LONG(WINAPI*)(HANDLE, TIoStatus*, PVOID, ULONG, int);
+const int FileRenameInformationClass = 10;
+
+TSetInformationFile SetInformationFile() {
+    static const TSetInformationFile Call = [] {
+        HMODULE Module = GetModuleHandleA("ntdll.dll");
+        return Module ? reinterpret_cast<TSetInformationFile>(
+                            reinterpret_cast<void*>(GetProcAddress(Module, "NtSetInformationFile")))
+                      : nullptr;
+    }();
+    return Call;
+}
+
+}  // namespace
+
+bool RenameOpenFileToNew(THandle Handle, const String& NewName) {
+    const TSetInformationFile Call = SetInformationFile();
+    if (!Call || Handle == INVALID_HANDLE_VALUE || Handle == nullptr) return false;
+    char Full[MAX_PATH];
+    char* Part = nullptr;
+    const DWORD Length = GetFullPathNameA(NewName.c_str(), MAX_PATH, Full, &Part);
+    if (Length == 0 || Length >= MAX_PATH || Full[0] == '\\') return false;   // a drive's path only
+    const int Wide = MultiByteToWideChar(CP_ACP, 0, Full, static_cast<int>(Length), nullptr, 0);
+    if (Wide <= 0) return false;
+    static const wchar_t Prefix[] = L"\\??\\";
+    const size_t PrefixLength = sizeof(Prefix) / sizeof(wchar_t) - 1;
+    const size_t Chars = PrefixLength + static_cast<size_t>(Wide);
+    std::vector<unsigned char> Block(offsetof(TRenameRequest, FileName) + (Chars + 1) * sizeof(WCHAR));
+    auto* Request = reinterpret_cast<TRenameRequest*>(Block.data());
+    Request->ReplaceIfExists = FALSE;
+    Request->RootDirectory = nullptr;
+    Request->FileNameLength = static_cast<ULONG>(Chars * sizeof(WCHAR));
+    std::memcpy(Request->FileName, Prefix, PrefixLength * sizeof(WCHAR));
+    MultiByteToWideChar(CP_ACP, 0, Full, static_cast<int>(Length), Request->FileName + PrefixLength, Wide);
+    Request->FileName[Chars] = 0;
+    TIoStatus Io{};
+    return Call(Handle, &Io, Request, static_cast<ULONG>(Block.size()), FileRenameInformationClass) >= 0;
 }
 
 void FileClose(THandle Handle) {

@@ -164,6 +164,7 @@ void TCustomInstall::RemoveInstallEntry() {
 void TCustomInstall::AddUnfinished(const String& Name, int Kind) {
     RequireRecord();
     ++FUnfinishedCount;
+    ForgetRecordNames();
     WriteRegistryString(rrLocalMachine, InstallRegKey + "\\Unfinished", Name, IntToStr(Kind));
 }
 

@@ -823,6 +823,11 @@ void AddUninstallFileEntry(const String& Key, const String& Path);
 // names it wrote there, so that a name it has not written there is known
 // not to be there without looking for it.
 void HoldInstallStage(bool Hold);
+// While held (by the install stage): the subkeys of the per-setup record are
+// listed once, so that an object without one is known to have no "LocalFile"
+// value. ForgetRecordNames: a subkey was added there, the list is read again.
+void HoldRecordNames(bool Hold);
+void ForgetRecordNames();
 
 // DistributeType of the current install; dtTraditionalNet without one.
 TDistributeType GetDistributeType();

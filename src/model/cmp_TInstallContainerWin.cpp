@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "cmp_THnwlRegistry.h"
@@ -11,9 +12,64 @@
 #include "routines_FileSystem.h"
 #include "routines_Registry.h"
 
+namespace {
+
+// While an install stage runs, the names of the subkeys of the per-setup
+// record, read once: an object without a subkey there has no "LocalFile"
+// value, and its file need not ask the registry for one. The list is read
+// again after anything of this program adds a subkey there (a download's
+// record, the unfinished work) or after the record's key changes.
+struct TRecordNames {
+    int Depth = 0;
+    bool Valid = false;
+    String Key;
+    std::set<String> Names;   // upper case
+};
+TRecordNames RecordNames;
+
+// False only when the record is known to hold no subkey for Name.
+bool MayHoldRecord(const String& Name) {
+    if (RecordNames.Depth == 0 || InstallRegKey.empty() || Name.find('\\') != String::npos) return true;
+    if (!RecordNames.Valid || RecordNames.Key != InstallRegKey) {
+        RecordNames.Names.clear();
+        ThnwlRegistry Registry;
+        Registry.SetRootKey(HKEY_LOCAL_MACHINE);
+        try {
+            if (Registry.OpenKeyReadOnly(InstallRegKey)) {
+                TObjectPtr<TStringList> Keys(New<TStringList>());
+                Registry.GetKeyNames(Keys.get());
+                for (int I = 0; I < Keys->GetCount(); ++I) RecordNames.Names.insert(AnsiUpperCase(Keys->Get(I)));
+            }
+        } catch (...) {
+            return true;   // asked one by one, as outside a stage
+        }
+        Registry.CloseKey();
+        RecordNames.Key = InstallRegKey;
+        RecordNames.Valid = true;
+    }
+    return RecordNames.Names.count(AnsiUpperCase(Name)) != 0;
+}
+
+}  // namespace
+
+void HoldRecordNames(bool Hold) {
+    if (Hold) {
+        ++RecordNames.Depth;
+    } else if (RecordNames.Depth > 0 && --RecordNames.Depth == 0) {
+        ForgetRecordNames();
+    }
+}
+
+void ForgetRecordNames() {
+    RecordNames.Valid = false;
+    RecordNames.Key.clear();
+    RecordNames.Names.clear();
+}
+
 bool TFileRelated::ReadLocalFile(String& Path) {
     Path.clear();
     if (Trim(GetName()).empty()) return false;
+    if (!MayHoldRecord(GetName())) return false;
     const String Value = ReadRegistryString(rrLocalMachine, LocalFileKey(), "LocalFile", "");
     if (Trim(Value).empty() || !FileExists(Value)) return false;
     Path = Value;
@@ -22,6 +78,7 @@ bool TFileRelated::ReadLocalFile(String& Path) {
 
 void TFileRelated::StoreLocalFile(const String& Path) {
     if (Trim(GetName()).empty() || Trim(Path).empty()) return;
+    ForgetRecordNames();
     ThnwlRegistry Registry;
     Registry.SetRootKey(HKEY_LOCAL_MACHINE);
     if (!Registry.OpenKey(LocalFileKey(), true)) return;

@@ -229,6 +229,7 @@ void TCustomInstallFile::ExtractFile(THnwlCompress* K) {
     };
     try {
         const String Destination = GetDestination();
+        bool KnownAbsent = false;
         if (StageDepth > 0) {
             // The folder and those of its parents that are missing are made
             // now: nothing is in them but what this stage writes.
@@ -243,7 +244,7 @@ void TCustomInstallFile::ExtractFile(THnwlCompress* K) {
             if (!Missing.empty()) ForceDirectories(Destination);
             for (const String& M : Missing) MadeFolders.Folders.emplace(TMadeFolders::Key(M), std::set<String>());
             auto It = MadeFolders.Folders.find(TMadeFolders::Key(Folder));
-            if (It != MadeFolders.Folders.end()) It->second.insert(TMadeFolders::Key(FDestName));
+            if (It != MadeFolders.Folders.end()) KnownAbsent = It->second.insert(TMadeFolders::Key(FDestName)).second;
         } else {
             ForceDirectories(Destination);
         }
@@ -253,6 +254,7 @@ void TCustomInstallFile::ExtractFile(THnwlCompress* K) {
         K->SetCompressedFile(A);
         K->SetExtractDirectory(Destination);
         K->TargetFileName = FDestName;
+        K->TargetKnownAbsent = KnownAbsent;
         K->SetOverwrite(FOverwriteMode);
         K->OnAborted = [this](TObject* Sender) { Aborted(Sender); };
         K->OnNewDisk = [this](THnwlCompress* C, int Disk, String& Path) { NewDisk(C, Disk, Path); };
@@ -408,6 +410,7 @@ TUninstallLogHold LogHold;
 }  // namespace
 
 void HoldInstallStage(bool Hold) {
+    HoldRecordNames(Hold);
     if (Hold) {
         ++StageDepth;
     } else if (StageDepth > 0 && --StageDepth == 0) {

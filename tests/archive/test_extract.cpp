@@ -756,3 +756,37 @@ TEST_F(ExtractTest, ATargetThatCannotBeReplacedStaysAsItWas) {
         EXPECT_EQ(FilesIn(Out), std::vector<std::string>{"a.txt"});
     }
 }
+
+// A caller's word that no file is under the target's name spares the look
+// for one; a file that is there after all is dealt with as without it.
+TEST_F(ExtractTest, ATargetSaidToBeAbsentIsStillReplacedOrKeptAsAlways) {
+    const Bytes Data = Sample(20000, 6, 1), Old = {'o', 'l', 'd'};
+    auto Names = MakeArchive(Path("files.1"), {{"a.txt", Data}});
+    const std::string Out = Path("out"), Target = Out + "\\a.txt";
+    enum { Absent, Plain, ReadOnly, Held };
+    for (int Case : {Absent, Plain, ReadOnly, Held}) {
+        SCOPED_TRACE(Case);
+        RemoveTree(Out);
+        CreateDirectoryA(Out.c_str(), nullptr);
+        if (Case != Absent) WriteBytes(Target, Old);
+        if (Case == ReadOnly) SetFileAttributesA(Target.c_str(), FILE_ATTRIBUTE_READONLY);
+        HANDLE H = INVALID_HANDLE_VALUE;
+        if (Case == Held)
+            H = CreateFileA(Target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        C->SetCompressedFile(Path("files.1"));
+        C->SetOverwrite(owAlways);
+        C->TargetKnownAbsent = true;
+        const std::string Error = MessageOf([&] { Extract({Names[0]}, Out); });
+        if (H != INVALID_HANDLE_VALUE) CloseHandle(H);
+        SetFileAttributesA(Target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_FALSE(C->TargetKnownAbsent);   // it holds for one call
+        if (Case == Absent || Case == Plain) {
+            EXPECT_EQ(Error, "");
+            EXPECT_EQ(ReadBytes(Target), Data);
+        } else {
+            EXPECT_EQ(Error, "Cannot create the file " + Target);
+            EXPECT_EQ(ReadBytes(Target), Old);
+        }
+        EXPECT_EQ(FilesIn(Out), std::vector<std::string>{"a.txt"});
+    }
+}

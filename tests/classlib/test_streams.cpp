@@ -321,6 +321,25 @@ TEST_F(FileSystem, FoldersFilesAndNames) {
     EXPECT_EQ(DiskFree(17), -1);   // Q: is not mapped
 }
 
+// A file written beside its target under a name of its own is renamed
+// through its open handle to a name that no file has, and to no other.
+TEST_F(FileSystem, AFileBesideItsTargetIsRenamedOpenToAFreeName) {
+    String Temp;
+    THandle H = FileCreateBeside(Dir + "t.txt", Temp);
+    ASSERT_NE(H, InvalidFileHandle);
+    EXPECT_EQ(FileWrite(H, "new", 3), 3);
+    MakeFile("taken.txt", "old");
+    EXPECT_FALSE(RenameOpenFileToNew(H, Dir + "taken.txt"));
+    EXPECT_FALSE(RenameOpenFileToNew(H, Dir + "no folder\\t.txt"));
+    EXPECT_TRUE(FileExists(Temp));
+    EXPECT_TRUE(RenameOpenFileToNew(H, Dir + "t.txt"));
+    FileClose(H);
+    EXPECT_FALSE(FileExists(Temp));
+    EXPECT_EQ(ReadAll("t.txt"), "new");
+    EXPECT_EQ(ReadAll("taken.txt"), "old");
+    EXPECT_FALSE(RenameOpenFileToNew(InvalidFileHandle, Dir + "u.txt"));
+}
+
 TEST_F(FileSystem, FileDatesAreLocalDosDateTimes) {
     MakeFile("d.txt", "x");
     EXPECT_EQ(FileAge(Dir + "absent.txt"), -1);

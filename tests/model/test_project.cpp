@@ -313,6 +313,38 @@ TEST_F(LocalFile, IsKeptUnderThePerSetupRecord) {
     EXPECT_EQ(Path, "");
 }
 
+// An install stage lists the record's subkeys once; what it or an object of
+// it records meanwhile is found all the same.
+TEST_F(LocalFile, DuringAStageEveryRecordIsFound) {
+    InstallRegKey = "\\Software\\model_test_project";
+    Group->SetName("model_test_group");
+    Directory->SetName("model_test_project_dir");
+    const String Copy = MakeCopy();
+    WriteRegistryString(rrLocalMachine, InstallRegKey + "\\model_test_group", "LocalFile", Copy);
+    String Path;
+    HoldInstallStage(true);
+    struct TRelease {
+        ~TRelease() { HoldInstallStage(false); }
+    } Release;
+    EXPECT_TRUE(Group->ReadLocalFile(Path));
+    EXPECT_EQ(Path, Copy);
+    EXPECT_FALSE(Directory->ReadLocalFile(Path));
+    EXPECT_EQ(Path, "");
+    // Recorded by a download of the stage: found at once.
+    Directory->StoreLocalFile(Copy);
+    EXPECT_TRUE(Directory->ReadLocalFile(Path));
+    EXPECT_EQ(Path, Copy);
+    // Another record: its own subkeys count, not those of the first.
+    InstallRegKey = "\\Software\\model_test_project\\other";
+    EXPECT_FALSE(Directory->ReadLocalFile(Path));
+    EXPECT_FALSE(Group->ReadLocalFile(Path));
+    Directory->StoreLocalFile(Copy);
+    EXPECT_TRUE(Directory->ReadLocalFile(Path));
+    // The record's value names a file that is gone: it does not count.
+    std::filesystem::remove(Copy);
+    EXPECT_FALSE(Directory->ReadLocalFile(Path));
+}
+
 TEST_F(LocalFile, WithoutARecordTheKeyIsTheNameDirectly) {
     ASSERT_EQ(InstallRegKey, "");
     Directory->SetName("model_test_project_dir");
