@@ -330,6 +330,15 @@ DWORD FindChild(DWORD Parent, const char* Exe, DWORD TimeoutMs) {
     return Pid;
 }
 
+HWND WaitForWindowOrBox(const char* Caption, DWORD Pid, BoxWatcher& Boxes, DWORD TimeoutMs) {
+    HWND W = nullptr;
+    windriver::WaitUntil([&] {
+        W = windriver::FindTopWindow(Caption, 0, Pid);
+        return W != nullptr || !Boxes.Texts().empty();
+    }, TimeoutMs);
+    return W;
+}
+
 bool PressButton(HWND W, const char* Button) {
     HWND B = windriver::FindControl(W, Button, "Button", 5000);
     if (!B || !IsWindowEnabled(B)) return false;

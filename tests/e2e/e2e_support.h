@@ -108,6 +108,11 @@ private:
     std::thread FThread;
 };
 
+// The top window of process Pid captioned Caption, waited for until it
+// shows or a message box of that process was seen (nullptr then, or when
+// TimeoutMs passed).
+HWND WaitForWindowOrBox(const char* Caption, DWORD Pid, BoxWatcher& Boxes, DWORD TimeoutMs);
+
 std::string Join(const std::vector<std::string>& Lines);
 
 }  // namespace e2e

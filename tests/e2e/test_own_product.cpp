@@ -82,11 +82,7 @@ protected:
         HANDLE Install =
             Keep(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, InstallPid));
         BoxWatcher Boxes(InstallPid);
-        HWND W = nullptr;
-        WaitUntil([&] {
-            W = FindTopWindow(kLicence, 0, InstallPid);
-            return W != nullptr || !Boxes.Texts().empty();
-        }, 30000);
+        HWND W = WaitForWindowOrBox(kLicence, InstallPid, Boxes, 30000);
         ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
         bool OwnLicence = false;
         for (const ControlInfo& C : ListControls(W))

@@ -114,22 +114,14 @@ protected:
     // The whole install from setup.exe, into the test's folder and
     // start-menu folder, to the end of the install program.
     void InstallProduct() {
-        DWORD LoaderPid = 0, InstallPid = 0;
+        DWORD LoaderPid = 0;
         ASSERT_NE(Keep(Start("\"" + Dist + "\\setup.exe\"", Dist, &LoaderPid)), nullptr);
-        WaitUntil([&] {
-            for (const ProcInfo& P : Processes())
-                if (P.Parent == LoaderPid && _stricmp(P.Exe.c_str(), "Install.exe") == 0) InstallPid = P.Pid;
-            return InstallPid != 0;
-        }, 30000);
+        const DWORD InstallPid = FindChild(LoaderPid, "Install.exe", 30000);
         ASSERT_NE(InstallPid, 0u) << "the loader started no install program";
         HANDLE Install =
             Keep(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, InstallPid));
         BoxWatcher Boxes(InstallPid);
-        HWND W = nullptr;
-        WaitUntil([&] {
-            W = FindTopWindow(kLicence, 0, InstallPid);
-            return W != nullptr || !Boxes.Texts().empty();
-        }, 30000);
+        HWND W = WaitForWindowOrBox(kLicence, InstallPid, Boxes, 30000);
         for (const std::string& T : Boxes.Texts())
             if (T.find(kNotYet) != std::string::npos) GTEST_SKIP() << "the program has no install run yet";
         ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
