@@ -203,7 +203,9 @@ void TCustomInstallFile::PrepareReplace() {
     Lines->Add("move " + BatchPathOf(Temp) + " " + BatchPathOf(Dest, true));
     Lines->SaveToFile(Bat);
     CurrentInstall->AddUnfinished(Bat, 1);
-    if (!AddRunOnceEntry("HarnwellBatFile", Bat, true))
+    // The value is a command line: the batch goes by its short name, so that
+    // no blank of the temporary folder's path splits it.
+    if (!AddRunOnceEntry("HarnwellBatFile", BatchPathOf(Bat), true))
         throw IECustomInstallFile(
             "%s cannot register a routine in the register to move the files after the computer is reboot",
             {GetName()});

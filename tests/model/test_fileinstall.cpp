@@ -602,7 +602,8 @@ void DeleteRunOnceValue(const String& Name) {
 // taken). Refused is false when the platform cannot be made to refuse.
 struct TRefusedReplacement {
     bool Refused = false;
-    String Bat;
+    String Command;   // the RunOnce value
+    String Bat;       // the batch file it starts, by its long name
 };
 TRefusedReplacement ReplaceRefused(TLogDir* Dir, const String& Work, const String& Dest, const String& WorkName) {
     TRefusedReplacement Result;
@@ -622,7 +623,10 @@ TRefusedReplacement ReplaceRefused(TLogDir* Dir, const String& Work, const Strin
             if (Result.Refused) Dir->InstallObjects();
         }
     }
-    Result.Bat = RunOnceValue("HarnwellBatFile1");
+    Result.Command = Result.Bat = RunOnceValue("HarnwellBatFile1");
+    char Long[MAX_PATH];
+    const DWORD N = GetLongPathNameA(Result.Command.c_str(), Long, MAX_PATH);
+    if (N > 0 && N < MAX_PATH) Result.Bat = Long;
     if (Taken == "none") DeleteRunOnceValue("HarnwellBatFile");
     else WriteRegistryString(rrCurrentUser, "\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
                              "HarnwellBatFile", Taken);
@@ -691,11 +695,25 @@ void ExpectReplacedByTheBatchFile(TLogDir* Dir, const String& Work, const String
     std::vector<String> Decoys = {Work + "\\dest\\My"};
     for (const String& P : Pieces) Decoys.push_back(Folder + "\\" + P);
     for (const String& D : Decoys) WriteText(D, "decoy");
+    // the batch file goes into a temporary folder whose path holds a blank
+    const String Temp = Work + "\\my temp";
+    ForceDirectories(Temp);
+    char OldTmp[MAX_PATH] = "", OldTemp[MAX_PATH] = "";
+    GetEnvironmentVariableA("TMP", OldTmp, MAX_PATH);
+    GetEnvironmentVariableA("TEMP", OldTemp, MAX_PATH);
+    SetEnvironmentVariableA("TMP", Temp.c_str());
+    SetEnvironmentVariableA("TEMP", Temp.c_str());
     const TRefusedReplacement R = ReplaceRefused(Dir, Work, Dest, WorkName);
+    SetEnvironmentVariableA("TMP", OldTmp[0] ? OldTmp : nullptr);
+    SetEnvironmentVariableA("TEMP", OldTemp[0] ? OldTemp : nullptr);
     if (!R.Refused) GTEST_SKIP() << "the pending renames cannot be refused on this system";
     ASSERT_NE(R.Bat, "none");
     EXPECT_EQ(F->GetDestName(), TempName);
     ASSERT_EQ(ReadText(Folder + "\\" + TempName), "new version");
+    // the next logon runs the value as a command line: no blank may split it
+    EXPECT_TRUE(SameText(ExtractFilePath(R.Bat), AddBackslash(Temp))) << R.Bat;
+    EXPECT_EQ(R.Command.find(' '), String::npos) << R.Command;
+    EXPECT_EQ(ReadText(R.Command), ReadText(R.Bat));
     const String ShortFolder = ShortPathOf(Folder);
     ASSERT_EQ(ShortFolder.find(' '), String::npos) << ShortFolder;
     auto Argument = [](const String& P) { return P.find(' ') == String::npos ? P : "\"" + P + "\""; };
