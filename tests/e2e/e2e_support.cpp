@@ -320,6 +320,10 @@ void EndStarted(std::vector<HANDLE>& Started) {
     Started.clear();
 }
 
+HANDLE OpenToWatch(DWORD Pid) {
+    return OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, Pid);
+}
+
 DWORD FindChild(DWORD Parent, const char* Exe, DWORD TimeoutMs) {
     DWORD Pid = 0;
     windriver::WaitUntil([&] {

@@ -79,6 +79,8 @@ void EndStarted(std::vector<HANDLE>& Started);
 // The process named Exe that Parent started, once it is there; 0 when none
 // showed within TimeoutMs.
 DWORD FindChild(DWORD Parent, const char* Exe, DWORD TimeoutMs);
+// A handle to process Pid that can wait for it, read its exit code and end it.
+HANDLE OpenToWatch(DWORD Pid);
 
 // --- windows --------------------------------------------------------------
 // Clicks the button with this caption in W once it is there (up to 5 s);

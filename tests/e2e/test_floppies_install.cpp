@@ -172,7 +172,7 @@ protected:
         Started.push_back(Loader);
         *InstallPid = FindChild(LoaderPid, "Install.exe", 30000);
         if (!*InstallPid) return nullptr;
-        HANDLE H = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, *InstallPid);
+        HANDLE H = OpenToWatch(*InstallPid);
         if (H) Started.push_back(H);
         return H;
     }

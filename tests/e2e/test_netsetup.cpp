@@ -167,7 +167,7 @@ protected:
     bool FindInstall(DWORD TimeoutMs = 30000) {
         InstallPid = FindChild(LoaderPid, "Install.exe", TimeoutMs);
         if (!InstallPid) return false;
-        Install = Keep(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, InstallPid));
+        Install = Keep(OpenToWatch(InstallPid));
         return Install != nullptr;
     }
 

@@ -79,8 +79,7 @@ protected:
         ASSERT_NE(Keep(Start("\"" + Dist + "\\setup.exe\"", Dist, &LoaderPid)), nullptr);
         const DWORD InstallPid = FindChild(LoaderPid, "Install.exe", 30000);
         ASSERT_NE(InstallPid, 0u) << "the loader started no install program";
-        HANDLE Install =
-            Keep(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, InstallPid));
+        HANDLE Install = Keep(OpenToWatch(InstallPid));
         BoxWatcher Boxes(InstallPid);
         HWND W = WaitForWindowOrBox(kLicence, InstallPid, Boxes, 30000);
         ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
