@@ -769,14 +769,31 @@ void THnwlCompress::RaiseSizeMismatch() const { throw EHnwlCompress(SSizeMismatc
 
 namespace {
 
-// An entry's file while it is written: created beside its target under a
-// name of its own, and either put in the target's place or removed.
-struct TBesideFile {
-    String Name;
+// An entry's file while it is written. A target that may be there is
+// written under a name of its own beside it and takes its place only once
+// whole, so that the file there stays untouched until then; a name that the
+// caller knows to be free is written as it is, since nothing is there to
+// keep (and a second new name in the folder would cost a second look
+// through it on some systems). Either way an entry that fails or is stopped
+// leaves nothing of its own behind.
+struct TEntryFile {
+    String Name;             // the file being written, until it is in place
+    bool AtTarget = false;   // written under the target's own name
     THandle Handle = InvalidFileHandle;
     std::unique_ptr<THandleStream> Stream;
 
-    bool Create(const String& Target) {
+    bool Create(const String& Target, bool KnownAbsent) {
+        if (KnownAbsent) {
+            // Made new: should a file have come under that name after all,
+            // it is kept, and the entry goes beside it as any other.
+            Handle = FileCreateNew(Target);
+            if (Handle != InvalidFileHandle) {
+                Name = Target;
+                AtTarget = true;
+                Stream = std::make_unique<THandleStream>(Handle);
+                return true;
+            }
+        }
         Handle = FileCreateBeside(Target, Name);
         if (Handle == InvalidFileHandle) return false;
         Stream = std::make_unique<THandleStream>(Handle);
@@ -787,18 +804,17 @@ struct TBesideFile {
         FileClose(Handle);
         Handle = InvalidFileHandle;
     }
-    // Closed and renamed to Target, replacing the file there. Where the
-    // caller knows the name is free, the open file is renamed there at once
-    // (or, where the system cannot, moved there by name); should a file have
-    // come under that name after all, it is replaced as always.
-    bool PutInPlaceOf(const String& Target, bool KnownAbsent) {
-        if (KnownAbsent && RenameOpenFileToNew(Handle, Target)) {
+    // Closed and in Target's place. A file written beside its target is
+    // renamed through its own handle when no file has that name (one look
+    // at the name), else closed and renamed over the file there.
+    bool PutInPlaceOf(const String& Target) {
+        if (AtTarget || RenameOpenFileToNew(Handle, Target)) {
             Close();
             Name.clear();
             return true;
         }
         Close();
-        if (!(KnownAbsent && RenameFile(Name, Target)) && !RenameFileReplacing(Name, Target)) return false;
+        if (!RenameFileReplacing(Name, Target)) return false;
         Name.clear();
         return true;
     }
@@ -887,20 +903,21 @@ void THnwlCompress::Extract() {
                 FStats.Done = true;
                 FireStatus(OnStatus);
             } else {
-                // The entry is written under a name of its own beside the
-                // target and takes the target's place only once it is whole
-                // and dated: an entry that fails or is stopped leaves the
-                // target as it was (a file that was there stays untouched).
+                // A target that may be there is written under a name of its
+                // own beside it and replaced only once the entry is whole and
+                // dated: an entry that fails or is stopped leaves the target
+                // as it was (a file that was there stays untouched), and a
+                // file new to the folder is deleted.
                 struct TEntryCleanup {
                     THnwlCompress* Self;
-                    TBesideFile* Written;
+                    TEntryFile* Written;
                     ~TEntryCleanup() {
                         Self->DestFile = nullptr;
                         Written->Discard();
                         Self->FSource.reset();
                     }
                 };
-                TBesideFile Written;
+                TEntryFile Written;
                 TEntryCleanup EntryCleanup{this, &Written};
 
                 const TFileHeaderRec& H = FCurrentHeader->Rec;
@@ -911,11 +928,11 @@ void THnwlCompress::Extract() {
                                FCompressedFile);
                 DropHeldArchive();
                 FCurrentVolume = H.StartDisk;
-                if (!Written.Create(Target)) {
+                if (!Written.Create(Target, TargetKnownAbsent)) {
                     // The folder is made, with all missing parents, when the
                     // file cannot be created without it.
                     String Dir = ExcludeTrailingBackslash(ExtractFilePath(Target));
-                    if (Dir.empty() || DirectoryExists(Dir) || !ForceDirectories(Dir) || !Written.Create(Target))
+                    if (Dir.empty() || DirectoryExists(Dir) || !ForceDirectories(Dir) || !Written.Create(Target, false))
                         throw EHnwlCompress(SCannotCreate, {Target});
                 }
                 DestFile = Written.Stream.get();
@@ -928,7 +945,7 @@ void THnwlCompress::Extract() {
                 if (FileSetDate(Written.Handle, DateTimeToFileDate(H.FileDate)) != 0)
                     throw EHnwlCompress("Cannot set the date of the file just extracted.");
                 DestFile = nullptr;
-                if (!Written.PutInPlaceOf(Target, TargetKnownAbsent)) throw EHnwlCompress(SCannotCreate, {Target});
+                if (!Written.PutInPlaceOf(Target)) throw EHnwlCompress(SCannotCreate, {Target});
                 // Kept for the next entry while the hold lasts, when it is
                 // the archive file itself and it can tell its stamp.
                 if (FHold && !FHeaders->Spanned && GetFileStamp(FSource->GetHandle(), FHeld.Stamp)) {

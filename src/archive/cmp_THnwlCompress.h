@@ -153,9 +153,10 @@ public:
     String TargetFileName;        // name (file-name part) for the entry being extracted
     // Set by a caller that knows no file is under that name in the folder
     // (it made the folder and wrote nothing of that name there): the entry
-    // is then moved into place without asking after one first (a file found
-    // there after all is replaced as always). Cleared, as TargetFileName,
-    // once the entry is done.
+    // is then written under that name at once, since there is no file to
+    // keep (should one be found there after all, it is kept until the entry
+    // is whole, as any other target). Cleared, as TargetFileName, once the
+    // entry is done.
     bool TargetKnownAbsent = false;
     bool SkipFile = false;        // set by a handler: the current entry is not written
     TStream* DestFile = nullptr;  // output of the running operation, else nullptr

@@ -215,6 +215,9 @@ enum : int32_t {
 // Handles: InvalidFileHandle on failure.
 THandle FileOpen(const String& FileName, uint32_t Mode);
 THandle FileCreate(const String& FileName);           // create or truncate, exclusive
+// A file of that name made new for exclusive reading and writing; fails
+// when a file of that name is there.
+THandle FileCreateNew(const String& FileName);
 // A new file beside FileName, in its folder, for exclusive reading and
 // writing, under a name that no file had: FileName followed by a short
 // suffix of its own (a shorter name of the same folder when that one would

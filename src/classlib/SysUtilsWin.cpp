@@ -99,6 +99,11 @@ THandle FileCreate(const String& FileName) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+THandle FileCreateNew(const String& FileName) {
+    return CreateFileA(FileName.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 THandle FileCreateBeside(const String& FileName, String& Name) {
     static uint32_t Count = 0;   // one thread
     const String Folder = ExtractFilePath(FileName), Base = ExtractFileName(FileName);

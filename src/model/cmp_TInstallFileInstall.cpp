@@ -236,8 +236,9 @@ void TCustomInstallFile::ExtractFile(THnwlCompress* K) {
             // The folder and those of its parents that are missing are made
             // now: nothing is in them but what this stage writes.
             const String Folder = RemoveBackslash(ExpandFileName(Destination));
+            auto It = MadeFolders.Folders.find(TMadeFolders::Key(Folder));
             std::vector<String> Missing;
-            for (String P = Folder; !P.empty() && !DirectoryExists(P);) {
+            for (String P = Folder; It == MadeFolders.Folders.end() && !P.empty() && !DirectoryExists(P);) {
                 Missing.push_back(P);
                 const String Up = RemoveBackslash(ExtractFileDir(P));
                 if (Up.size() >= P.size()) break;
@@ -245,7 +246,7 @@ void TCustomInstallFile::ExtractFile(THnwlCompress* K) {
             }
             if (!Missing.empty()) ForceDirectories(Destination);
             for (const String& M : Missing) MadeFolders.Folders.emplace(TMadeFolders::Key(M), std::set<String>());
-            auto It = MadeFolders.Folders.find(TMadeFolders::Key(Folder));
+            if (!Missing.empty()) It = MadeFolders.Folders.find(TMadeFolders::Key(Folder));
             if (It != MadeFolders.Folders.end()) KnownAbsent = It->second.insert(TMadeFolders::Key(FDestName)).second;
         } else {
             ForceDirectories(Destination);

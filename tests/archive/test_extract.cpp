@@ -687,9 +687,20 @@ TEST_F(ExtractTest, AnEntryThatStopsOrFailsLeavesTheTargetAsItWas) {
          "The decompressed file's size does not match with the actual size of the file.  The file is " + Names[0]},
         {"no date", &NoDate, sNone, "Cannot set the date of the file just extracted."},
     };
+    // The caller may say that the name is free (the stage made the folder):
+    // the entry is then written under its own name, and should a file be
+    // there after all it is kept as any other.
+    const struct Place {
+        bool Existing, KnownAbsent;
+        const char* Name;
+    } Places[] = {{false, false, ", no file there"},
+                  {false, true, ", no file there, known to be free"},
+                  {true, false, ", over an old file"},
+                  {true, true, ", over an old file the caller did not know of"}};
     for (const Row& R : Rows)
-        for (bool Existing : {false, true}) {
-            SCOPED_TRACE(std::string(R.Name) + (Existing ? ", over an old file" : ", no file there"));
+        for (const Place& P : Places) {
+            const bool Existing = P.Existing;
+            SCOPED_TRACE(std::string(R.Name) + P.Name);
             RemoveTree(Path("out"));
             CreateDirectoryA(Path("out").c_str(), nullptr);
             if (Existing) {
@@ -709,6 +720,7 @@ TEST_F(ExtractTest, AnEntryThatStopsOrFailsLeavesTheTargetAsItWas) {
                 if (R.Stop == sHandlerError) throw EAIUserAbort();
             };
             K->GetFilesToProcess()->Add(Names[0]);
+            K->TargetKnownAbsent = P.KnownAbsent;
             EXPECT_EQ(MessageOf([&] { K->Extract(); }), R.Message);
             EXPECT_GE(Blocks, 1) << "nothing was written";
             if (Existing) {
@@ -723,6 +735,7 @@ TEST_F(ExtractTest, AnEntryThatStopsOrFailsLeavesTheTargetAsItWas) {
             K->SetCompressedFile(Path("files.1"));
             K->OnStatus = nullptr;
             K->GetFilesToProcess()->Add(Names[0]);
+            K->TargetKnownAbsent = P.KnownAbsent && !Existing;
             EXPECT_EQ(MessageOf([&] { K->Extract(); }), "");
             EXPECT_EQ(ReadBytes(Target), Data);
             EXPECT_EQ(DosAge(Target), DosAge(Names[0]));
