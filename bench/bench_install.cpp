@@ -15,7 +15,8 @@
 //      form and without the uninstall log, to tell what each costs,
 //   4. CopyFileA of the extracted files to a second folder, one call each,
 // and prints each time, best of N runs, the ratios 3/1, 3/2 and 2/1, and
-// the costs per file. Stages 1, 2 and 3 write the same tree: a folder per
+// the costs per file; also, once, the time the project's stored form takes
+// to be read (the install program's start) and to be freed (its end). Stages 1, 2 and 3 write the same tree: a folder per
 // source folder, made within stage 1's and stage 3's time.
 //
 //   install_bench SOURCE-FOLDER [--repeat N] [--generate COUNT [--scale K]]
@@ -118,11 +119,13 @@ int main(int argc, char** argv) {
     TForm* Form = New<TForm>(Application);
     Form->SetName("InstallBenchForm");
     double RawTime = 1e300, ExtractTime = 1e300, InstallTime = 1e300, CopyTime = 1e300, BuildTime = 0;
-    double NoFormTime = 1e300, NoFormNoLogTime = 1e300;
+    double NoFormTime = 1e300, NoFormNoLogTime = 1e300, ReadTime = 0, FreeTime = 0;
     int Mismatches = 0;
     size_t ArchiveSize = 0;
     try {
+        double L0 = Seconds();
         ReadRootComponent(Form, ProjectForm({"InstallBenchForm", Product, true}, Source, Files));
+        ReadTime = Seconds() - L0;
         auto* Install = dynamic_cast<TInstall*>(Form->FindComponent("Install1"));
         if (!Install) throw Exception("the install component was not read");
         Install->SetDestDirType(nullptr);
@@ -261,13 +264,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: %s\n", E.Message.c_str());
         Mismatches = -1;
     }
+    const double F0 = Seconds();
     Form->Free();
+    FreeTime = Seconds() - F0;
     DeleteRegistryKeyTree(rrLocalMachine, SUninstallKeyBase + Product);
     RemoveTree(Work);
     if (Mismatches < 0) return 1;
 
     std::printf("files: %zu, bytes: %lld, files.1: %zu bytes, built in %.3f s; best of %d runs\n", Files.size(),
                 static_cast<long long>(Total), ArchiveSize, BuildTime, Flags.Repeat);
+    // What the install program spends on the project itself, once a run:
+    // reading its stored form at the start and freeing it at the end.
+    std::printf("%-48s %8.3f s (%.0f us/file)\n", "0. the project's stored form read", ReadTime,
+                ReadTime * 1e6 / static_cast<double>(Files.size()));
+    std::printf("%-48s %8.3f s (%.0f us/file)\n", "   and freed", FreeTime,
+                FreeTime * 1e6 / static_cast<double>(Files.size()));
     std::printf("%-48s %8.3f s\n", "1. raw inflate + write (64 KB reads, 4 KB writes)", RawTime);
     std::printf("%-48s %8.3f s\n", "2. Extract, one entry per call", ExtractTime);
     std::printf("%-48s %8.3f s\n", "3. install run (objects, status, form, log)", InstallTime);

@@ -1,6 +1,7 @@
 #include "Classes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cxxabi.h>
 #include <typeinfo>
 
@@ -972,11 +973,33 @@ void TComponent::SetComponentIndex(int Value) {
     L.insert(L.begin() + Value, this);
 }
 
+namespace {
+// The key of a name: names compare without regard to the case of ASCII letters.
+String NameKey(const String& Name) {
+    String Key = Name;
+    for (char& C : Key)
+        if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 32);
+    return Key;
+}
+}  // namespace
+
 TComponent* TComponent::FindComponent(const String& AName) const {
     if (AName.empty()) return nullptr;
-    for (TComponent* C : FComponents)
-        if (SameText(C->FName, AName)) return C;
-    return nullptr;
+    auto It = FNameIndex.find(NameKey(AName));
+    return It == FNameIndex.end() ? nullptr : It->second;
+}
+
+void TComponent::IndexName(TComponent* AComponent) {
+    if (!AComponent->FName.empty()) FNameIndex.emplace(NameKey(AComponent->FName), AComponent);
+}
+
+void TComponent::UnindexName(TComponent* AComponent) {
+    if (AComponent->FName.empty()) return;
+    const String Key = NameKey(AComponent->FName);
+    // Names are unique among the owned components (InsertComponent and
+    // SetName see to it): the entry is this component's, if any.
+    auto It = FNameIndex.find(Key);
+    if (It != FNameIndex.end() && It->second == AComponent) FNameIndex.erase(It);
 }
 
 void TComponent::SetName(const String& NewName) {
@@ -993,7 +1016,10 @@ void TComponent::SetName(const String& NewName) {
             throw EComponentError("Field " + F->Name + " of " + FOwner->ClassName() + " cannot hold a " + ClassName());
     }
     SetReference(false);
+    const bool Indexed = FOwner && FJoined;
+    if (Indexed) FOwner->UnindexName(this);
     FName = NewName;
+    if (Indexed) FOwner->IndexName(this);
     SetReference(true);
 }
 
@@ -1017,13 +1043,20 @@ void TComponent::SetReference(bool Enable) {
 
 void TComponent::Insert(TComponent* AComponent) {
     FComponents.push_back(AComponent);
+    FOwned.insert(AComponent);
     AComponent->FOwner = this;
     AComponent->FJoined = true;
+    IndexName(AComponent);
 }
 
 void TComponent::Remove(TComponent* AComponent) {
-    auto It = std::find(FComponents.begin(), FComponents.end(), AComponent);
-    if (It != FComponents.end()) FComponents.erase(It);
+    // From the end: the owner frees its components the last first.
+    auto It = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
+    if (It != FComponents.rend()) {
+        FComponents.erase(std::next(It).base());
+        FOwned.erase(AComponent);
+        UnindexName(AComponent);
+    }
     AComponent->FOwner = nullptr;
     AComponent->FJoined = false;
 }
@@ -1053,7 +1086,11 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
-    if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+    // An insertion is the owner's own news: telling every owned component of
+    // each one that joins would make the reading of a large stored form
+    // take time with the square of its components.
+    if (Operation == opInsert) return;
+    if (AComponent) RemoveFreeNotification(AComponent);
     int I = GetComponentCount() - 1;
     while (I >= 0) {
         FComponents[I]->Notification(AComponent, Operation);

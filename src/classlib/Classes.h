@@ -17,6 +17,8 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -456,6 +458,9 @@ public:
     void SetComponentIndex(int Value);
     // The owned component of that name (ignoring case), or nullptr.
     TComponent* FindComponent(const String& AName) const;
+    // Whether AComponent is one of the owned components (AComponent may be
+    // a pointer to a component freed since: it is only compared).
+    bool Owns(const TComponent* AComponent) const { return FOwned.count(AComponent) != 0; }
 
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
@@ -493,8 +498,9 @@ protected:
     // fixed; clears csLoading, so an override still sees its component
     // loading until it calls the inherited Loaded.
     virtual void Loaded();
-    // Tells this component and every component it owns that AComponent joins
-    // or leaves (opRemove also drops a free notification between them).
+    // Tells this component that AComponent joins it (opInsert), or this
+    // component and every component it owns that AComponent leaves (opRemove,
+    // which also drops a free notification between them).
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     virtual void ValidateRename(TComponent* AComponent, const String& CurName, const String& NewName);
     // InsertComponent asks the joining component, which asks the new owner.
@@ -514,7 +520,13 @@ private:
     void SetReference(bool Enable);
     void RemoveNotification(TComponent* AComponent);
     void RunDestruction();
+    // The owned components by name (upper case), so that a name is found
+    // without a walk through a long list.
+    void IndexName(TComponent* AComponent);
+    void UnindexName(TComponent* AComponent);
     std::vector<TComponent*> FComponents;
+    std::unordered_map<String, TComponent*> FNameIndex;
+    std::unordered_set<const TComponent*> FOwned;
     std::vector<TComponent*> FFreeNotifies;
     bool FJoined = false;
     bool FDestructionDone = false;

@@ -598,9 +598,7 @@ private:
     std::vector<TFixup> Fixups;
 
     bool StillOwned(const TCreated& C) const {
-        for (int I = 0; I < Root->GetComponentCount(); ++I)
-            if (Root->GetComponent(I) == C.Component) return C.Component->FInstanceNumber == C.InstanceNumber;
-        return false;
+        return Root->Owns(C.Component) && C.Component->FInstanceNumber == C.InstanceNumber;
     }
 
     // Frees, last first, every component of the root that was not there before this read.

@@ -277,9 +277,7 @@ void TCustomInstall::FinishOwnersLoading() {
     for (int I = 0; I < Owner->GetComponentCount(); ++I) Stored.push_back(Owner->GetComponent(I));
     for (TComponent* C : Stored) {
         // A Loaded may free or make components: only those still owned go on.
-        bool Owned = false;
-        for (int I = 0; I < Owner->GetComponentCount() && !Owned; ++I) Owned = Owner->GetComponent(I) == C;
-        if (Owned && C != this) C->FinishLoading();
+        if (Owner->Owns(C) && C != this) C->FinishLoading();
     }
 }
 

@@ -217,7 +217,11 @@ void TInstallContainer::StoreDestination(TCustomPathSpecifier* Type, const Strin
 }
 
 void TInstallContainer::ContainerDestroying(TInstallContainer* Container) {
-    if (dynamic_cast<TInstallObject*>(Container)) RemoveHelper(Container);
+    // Every container hears of every one that goes: the class is asked only
+    // of one that is among the helpers.
+    if (Container && std::find(FHelpers.begin(), FHelpers.end(), Container) != FHelpers.end() &&
+        dynamic_cast<TInstallObject*>(Container))
+        RemoveHelper(Container);
 }
 
 void TInstallContainer::PostStatusMessage(const String& Text) {

@@ -103,13 +103,22 @@ TCustomPathSpecifier* TPathSpecifierList::FindByClass(TPathSpecifierClass Class)
 }
 
 void TPathSpecifierList::CreateMissingSpecifiers(TComponent* Owner) {
-    if (!Owner || !PathSpecifierClassList) return;
+    if (!Owner || !PathSpecifierClassList || (PathSpecifierList && PathSpecifierList->FNoneMissing)) return;
     for (int I = 0; I < PathSpecifierClassList->GetCount(); ++I)
         CreatePathSpecifier(PathSpecifierClassList->Items(I), Owner, true);
+    // Each class now has an instance in PathSpecifierList, which every new
+    // specifier joins (a failed creation has thrown).
+    if (PathSpecifierList) PathSpecifierList->FNoneMissing = true;
+}
+
+void TPathSpecifierList::Notify(void* Ptr, TListNotification Action) {
+    TList::Notify(Ptr, Action);
+    if (Action != lnAdded) FNoneMissing = false;
 }
 
 int TPathSpecifierClassList::Add(TPathSpecifierClass Class) {
     if (!Class) throw IEPathSpecifierClassList("Tried to add a nil object to the path specifier list");
+    if (PathSpecifierList) PathSpecifierList->FNoneMissing = false;
     return TList::Add(const_cast<TPathSpecifierClassRec*>(Class));
 }
 

@@ -98,6 +98,18 @@ public:
     // One instance of every registered class, in registration order, made on
     // Owner when PathSpecifierList holds none of that class; nothing for no owner.
     void CreateMissingSpecifiers(TComponent* Owner);
+
+protected:
+    void Notify(void* Ptr, TListNotification Action) override;
+
+private:
+    friend class TPathSpecifierClassList;
+    // Of PathSpecifierList: set once a pass of CreateMissingSpecifiers has
+    // left an instance of every registered class there. A specifier that
+    // joins cannot make one missing, so the passes that follow (one for
+    // every install object a stored form makes) are skipped until a
+    // specifier leaves the list or a class is registered.
+    bool FNoneMissing = false;
 };
 
 class TStandardPathSpecList : public TPathSpecifierList {};

@@ -116,6 +116,23 @@ TEST_F(ComponentTest, NameMustBeAnIdentifierUniqueInTheOwner) {
     EXPECT_THROW(Owner->InsertComponent(Moved), EComponentError);
     EXPECT_EQ(Moved->GetOwner(), Other.get());
     EXPECT_EQ(Other->FindComponent("Beta"), Moved);
+    // A rename, a move and a removal: the names are found where the
+    // components are now, and a name that is free again can be taken.
+    B->SetName("Gamma");
+    EXPECT_EQ(Owner->FindComponent("beta"), nullptr);
+    EXPECT_EQ(Owner->FindComponent("GAMMA"), B);
+    EXPECT_NO_THROW(Make("Beta"));
+    Other->RemoveComponent(Moved);
+    EXPECT_EQ(Other->FindComponent("Beta"), nullptr);
+    EXPECT_FALSE(Other->Owns(Moved));
+    Moved->SetName("Delta");
+    Owner->InsertComponent(Moved);
+    EXPECT_EQ(Owner->FindComponent("delta"), Moved);
+    EXPECT_TRUE(Owner->Owns(Moved));
+    Owner->RemoveComponent(B);
+    EXPECT_EQ(Owner->FindComponent("Gamma"), nullptr);
+    EXPECT_FALSE(Owner->Owns(B));
+    B->Free();
 }
 
 TEST_F(ComponentTest, OwnedListNotificationsAndDestructionOrder) {
@@ -126,8 +143,9 @@ TEST_F(ComponentTest, OwnedListNotificationsAndDestructionOrder) {
     EXPECT_EQ(C->GetComponentIndex(), 2);
     EXPECT_EQ(Owner->GetComponent(1), B);
     EXPECT_THROW(Owner->GetComponent(3), EListError);
-    // The owner passes each insertion and removal on to every owned component (the last
-    // first; the leaver too, while it is still in the list) before the probe notes its own.
+    // The owner passes each removal on to every owned component (the last first; the
+    // leaver too, while it is still in the list) before the probe notes its own; an
+    // insertion reaches the owner alone.
     Log.clear();
     Owner->RemoveComponent(B);
     EXPECT_EQ(Log, (std::vector<String>{"C-B", "B-B", "A-B", "Owner-B"}));
@@ -136,7 +154,7 @@ TEST_F(ComponentTest, OwnedListNotificationsAndDestructionOrder) {
     EXPECT_EQ(C->GetComponentIndex(), 1);
     Log.clear();
     Owner->InsertComponent(B);
-    EXPECT_EQ(Log, (std::vector<String>{"B+B", "C+B", "A+B", "Owner+B"}));
+    EXPECT_EQ(Log, (std::vector<String>{"Owner+B"}));
     B->SetComponentIndex(0);   // B A C
     EXPECT_EQ(Owner->GetComponent(0), B);
     EXPECT_EQ(Owner->GetComponent(2), C);

@@ -146,6 +146,12 @@ TEST(PathSpecifierRegistries, StandardClassesInRegistrationOrder) {
     // every class present: a second call makes nothing
     StandardPathSpecList->CreateMissingSpecifiers(Owner.get());
     EXPECT_EQ(Owner->GetComponentCount(), PathSpecifierClassList->GetCount());
+    // one freed: the next call makes that one again, and only that one
+    Owner->FindComponent("psSystem")->Free();
+    ASSERT_EQ(Owner->GetComponentCount(), PathSpecifierClassList->GetCount() - 1);
+    StandardPathSpecList->CreateMissingSpecifiers(Owner.get());
+    EXPECT_EQ(Owner->GetComponentCount(), PathSpecifierClassList->GetCount());
+    EXPECT_NE(Owner->FindComponent("psSystem"), nullptr);
     Owner.reset();
     EXPECT_EQ(PathSpecifierList->GetCount(), 0);
     EXPECT_EQ(StandardPathSpecList->GetCount(), 0);
