@@ -5,13 +5,14 @@
 #include "Controls.h"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "Forms.h"
 
 namespace {
 
-const char* const kControlProp = "KitControl";
 
 std::set<String>& RegisteredClasses() {
     static std::set<String> S;
@@ -51,13 +52,42 @@ struct TWindowGlue {
         return C;
     }
 
+    // Which control each window of this library belongs to. Kept here
+    // rather than as a window property: every message asks, and a property
+    // is a round trip to the window system on some systems.
+    static std::mutex& MapLock() {
+        static std::mutex M;
+        return M;
+    }
+    static std::unordered_map<HWND, TWinControl*>& Map() {
+        static std::unordered_map<HWND, TWinControl*> M;
+        return M;
+    }
+    static TWinControl* Lookup(HWND W) {
+        std::lock_guard<std::mutex> Lock(MapLock());
+        auto It = Map().find(W);
+        return It == Map().end() ? nullptr : It->second;
+    }
+    static void Bind(HWND W, TWinControl* C) {
+        std::lock_guard<std::mutex> Lock(MapLock());
+        Map()[W] = C;
+    }
+    // Forgets the window, when it is still C's.
+    static bool Unbind(HWND W, TWinControl* C) {
+        std::lock_guard<std::mutex> Lock(MapLock());
+        auto It = Map().find(W);
+        if (It == Map().end() || It->second != C) return false;
+        Map().erase(It);
+        return true;
+    }
+
     static LRESULT CALLBACK Proc(HWND W, UINT Msg, WPARAM WP, LPARAM LP) {
-        auto* C = static_cast<TWinControl*>(GetPropA(W, kControlProp));
+        auto* C = Lookup(W);
         if (!C && Creating() && Creating()->FOwnClass) {
             C = Creating();
             C->FHandle = W;
             C->FDefWndProc = reinterpret_cast<void*>(&DefWindowProcA);
-            SetPropA(W, kControlProp, C);
+            Bind(W, C);
         }
         if (!C) return DefWindowProcA(W, Msg, WP, LP);
         TMessage M;
@@ -71,10 +101,7 @@ struct TWindowGlue {
             HandleCurrentException(C);
         }
         if (Msg == WM_NCDESTROY) {
-            if (GetPropA(W, kControlProp) == C) {
-                RemovePropA(W, kControlProp);
-                if (C->FHandle == W) C->FHandle = nullptr;
-            }
+            if (Unbind(W, C) && C->FHandle == W) C->FHandle = nullptr;
             (void)DefProc;
         }
         return M.Result;
@@ -82,7 +109,7 @@ struct TWindowGlue {
 
     static void Attach(TWinControl* C, HWND W) {
         C->FHandle = W;
-        SetPropA(W, kControlProp, C);
+        Bind(W, C);
         C->FDefWndProc = reinterpret_cast<void*>(
             SetWindowLongPtrA(W, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TWindowGlue::Proc)));
     }
@@ -90,7 +117,7 @@ struct TWindowGlue {
 
 TWinControl* TWinControl::FromHandle(HWND W) {
     if (!W) return nullptr;
-    return static_cast<TWinControl*>(GetPropA(W, kControlProp));
+    return TWindowGlue::Lookup(W);
 }
 
 TWinControl* FindControl(HWND Handle) { return TWinControl::FromHandle(Handle); }
@@ -543,7 +570,7 @@ void TWinControl::DestroyWnd() {
     if (!W) return;
     // The window goes without telling this object any more: no event of a
     // control that is being destroyed reaches the program's handlers.
-    RemovePropA(W, kControlProp);
+    TWindowGlue::Unbind(W, this);
     if (!FOwnClass && FDefWndProc)
         SetWindowLongPtrA(W, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDefWndProc));
     FHandle = nullptr;

@@ -734,6 +734,13 @@ protected:
     TOverwriteType FOverwriteMode = owAlways;
     bool FHoldsID = false;      // the table flag of FUniqueID is this object's
     bool FInFileList = false;
+
+private:
+    // What RelayStatus hands on, kept from one progress point to the next;
+    // FRelaying while a point is on its way up.
+    TObjectPtr<TFileStatusParameter> FRelayParameter;
+    TObjectPtr<TList> FRelayPair;
+    bool FRelaying = false;
 };
 
 class TInstallFile : public TCustomInstallFile {

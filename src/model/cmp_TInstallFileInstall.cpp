@@ -328,20 +328,49 @@ void TCustomInstallFile::NewDisk(THnwlCompress* K, int DiskNumber, String& Path)
 }
 
 void TCustomInstallFile::RelayStatus(THnwlCompress* K, const TlzhFileStats& S) {
-    TObjectPtr<TFileStatusParameter> P(New<TFileStatusParameter>());
+    // A progress point comes with every 4 KB: the parameter and its pair
+    // list are made once and filled anew for each point. A point relayed
+    // while another is still on its way up (from a handler) gets its own.
+    TObjectPtr<TFileStatusParameter> OwnParameter;
+    TObjectPtr<TList> OwnPair;
+    TFileStatusParameter* P;
+    TList* L;
+    if (FRelaying) {
+        OwnParameter.reset(New<TFileStatusParameter>());
+        OwnPair.reset(NewPairList(this, OwnParameter.get()));
+        P = OwnParameter.get();
+        L = OwnPair.get();
+    } else {
+        if (!FRelayParameter) FRelayParameter.reset(New<TFileStatusParameter>());
+        if (!FRelayPair) FRelayPair.reset(NewPairList(this, FRelayParameter.get()));
+        P = FRelayParameter.get();
+        L = FRelayPair.get();
+        // As NewPairList makes it, should a receiver have changed it.
+        void* const File = static_cast<TObject*>(this);
+        if (L->GetCount() != 2 || L->Get(0) != File || L->Get(1) != static_cast<TObject*>(P)) {
+            L->Clear();
+            L->Add(File);
+            L->Add(static_cast<TObject*>(P));
+        }
+    }
+    struct TBusy {
+        bool& Flag;
+        bool Was;
+        ~TBusy() { Flag = Was; }
+    } Busy{FRelaying, FRelaying};
+    FRelaying = true;
     P->FileBytesDone = S.FileBytesDone;
     P->FilePercent = S.FilePercent;
     P->FileName = FFileName;
     P->Stats = S;
     P->TotalBytesDone = S.TotalBytesDone;
     P->TotalPercent = S.TotalPercent;
-    TObjectPtr<TList> L(NewPairList(this, P.get()));
     if (OnStatus) OnStatus(this, S.FilePercent, S.TotalPercent);
-    Broadcast(this, scFileStatus, P.get());
+    Broadcast(this, scFileStatus, P);
     switch (FState) {
-    case ifsInstall: Inform(FContainer, this, icInstallStatus, L.get()); break;
-    case ifsCompress: Inform(FContainer, this, icCompressStatus, L.get()); break;
-    case ifsCopying: Inform(FContainer, this, icCopyStatus, L.get()); break;
+    case ifsInstall: Inform(FContainer, this, icInstallStatus, L); break;
+    case ifsCompress: Inform(FContainer, this, icCompressStatus, L); break;
+    case ifsCopying: Inform(FContainer, this, icCopyStatus, L); break;
     default: break;
     }
 }
