@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -247,8 +248,14 @@ int main(int argc, char** argv) {
                 M->CloseDuringCopyForms();
                 FormFixedTime = std::min(FormFixedTime, Seconds() - F0);
             }
-            InstallTime = std::min(InstallTime, InstallStage(true, true));
-            if (R == 0) {
+            // The stage that comes first after the extraction runs slower
+            // (the system is still writing out what the stages before
+            // wrote): an untimed stage goes first, and the three timed ones
+            // take turns in the order, each keeping its best.
+            InstallStage(false, false);
+            auto WithForm = [&] {
+                InstallTime = std::min(InstallTime, InstallStage(true, true));
+                if (R != 0) return;
                 Mismatches += Verify(Files, Dest, "install");
                 const String Logged = ReadRegistryString(rrLocalMachine, SUninstallKeyBase + Product + "\\Files",
                                                          "Entries", "0");
@@ -256,9 +263,13 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "MISMATCH: the uninstall log holds %s files\n", Logged.c_str());
                     ++Mismatches;
                 }
-            }
-            NoFormTime = std::min(NoFormTime, InstallStage(false, true));
-            NoFormNoLogTime = std::min(NoFormNoLogTime, InstallStage(false, false));
+            };
+            const std::function<void()> Stages[] = {
+                WithForm,
+                [&] { NoFormTime = std::min(NoFormTime, InstallStage(false, true)); },
+                [&] { NoFormNoLogTime = std::min(NoFormNoLogTime, InstallStage(false, false)); },
+            };
+            for (int S = 0; S < 3; ++S) Stages[(S + R) % 3]();
 
             // 4. The platform's own copy of the extracted files.
             RemoveTree(Copied);
