@@ -2,27 +2,39 @@
 // each payload it makes an install of every file (one group, a directory
 // per source folder, a file object per file) and times
 //   1. raw deflate of every file (level 9, window bits 15, memory level 8,
-//      default strategy, 64 KB output buffer, written to one file),
+//      default strategy, 64 KB output buffer, written to one file), on one
+//      thread,
 //   2. the install component's own build of files.1 (its Compress with the
 //      options of a traditional build, as -b runs it),
 //   3. the whole build of the distributables (Build, as -b runs it: setup.1
 //      with a 4 KB program, the loader copied, files.1, setup.exe with its
 //      self-extract record and checksum),
-// and prints each time, best of N runs, the ratios 2/1 and 3/1 and the cost
-// per file above raw deflate. The payloads: the files of SOURCE-FOLDER
-// (generated as the other benchmarks do when it is missing or empty), 1000
-// files of 4 KB in one folder and 10,000 files of 4 KB in 100 folders
-// (generated beside SOURCE-FOLDER when missing, with the kit's folder and
-// the install program that the whole build takes). Every build of a payload
-// must give the same bytes: the digests of files.1 and setup.exe are
-// printed, and a run whose builds differ exits with 1.
+//   4. the same whole build on one thread,
+//   5. Install.exe -b as a whole process: a copy of the setup program whose
+//      project is the sample's (its files replaced by stand-ins of 4 KB)
+//      with the payload's directories and files added,
+// and prints each time, best of N runs, the ratios 2/1, 3/1 and 3/4, the
+// cost per file above raw deflate and what the whole process takes above
+// the build in the benchmark's own process. Builds 2 and 3 use the build's
+// threads (HARNWELL_BUILD_THREADS, else one per core), 5 as well. The
+// payloads: the files of SOURCE-FOLDER (generated as the other benchmarks do
+// when it is missing or empty), 300 mixed files of 76 MB in 10 folders, 1000
+// files of 4 KB in one folder and 10,000 files of 4 KB in 100 folders (the
+// last three generated beside SOURCE-FOLDER when missing, with the kit's
+// folder and the install program that the whole build takes). Every build
+// of a payload must give the same bytes whatever its threads: the digests of
+// files.1, setup.1 and setup.exe are printed, and a run whose builds differ
+// (or whose -b fails) exits with 1.
 //
 //   build_bench SOURCE-FOLDER [--repeat N] [--generate COUNT]
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,13 +98,115 @@ struct TRow {
     std::string Name;
     size_t Files = 0;
     int64_t Bytes = 0;
-    double Deflate = 1e300, Archives = 1e300, Build = 1e300;
-    std::string Files1, SetupExe;   // digests of the first build
-    bool Same = true;               // every build gave the same bytes
+    double Deflate = 1e300, Archives = 1e300, Build = 1e300, OneThread = 1e300, Process = 1e300;
+    std::string Files1, Setup1, SetupExe;   // digests of the first build
+    bool Same = true;                       // every build gave the same bytes
+    bool ProcessBuilt = true;               // every -b ended with status 0 and a setup.exe
 };
 
+// The build's threads asked for through the environment, for the time of a
+// scope (as -b inherits them).
+struct TThreads {
+    explicit TThreads(const char* Count) {
+        char Old[64];
+        const DWORD N = GetEnvironmentVariableA(Name, Old, sizeof Old);
+        Had = N > 0 && N < sizeof Old;
+        if (Had) Saved = Old;
+        SetEnvironmentVariableA(Name, Count);
+    }
+    ~TThreads() { SetEnvironmentVariableA(Name, Had ? Saved.c_str() : nullptr); }
+    static constexpr const char* Name = "HARNWELL_BUILD_THREADS";
+    bool Had = false;
+    std::string Saved;
+};
+
+BOOL CALLBACK OneLanguage(HMODULE, LPCSTR, LPCSTR, WORD Language, LONG_PTR List) {
+    try {
+        reinterpret_cast<std::vector<WORD>*>(List)->push_back(Language);
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+// A copy of the setup program whose project is the sample's, with its files
+// replaced by stand-ins and the payload's directories and files added to its
+// group, ready for -b: BUILD.INF names Work\procout. Empty on failure.
+std::string MakeProcessSetup(const std::string& Work, const std::string& Source, const std::vector<TSourceFile>& Files) {
+    HRSRC R = FindResourceA(nullptr, "TMAINFORM", reinterpret_cast<LPCSTR>(RT_RCDATA));
+    HGLOBAL G = R ? LoadResource(nullptr, R) : nullptr;
+    if (!G) return "";
+    std::string Form(static_cast<const char*>(LockResource(G)), SizeofResource(nullptr, R));
+    const std::string Sample = Work + "\\sample";
+    CreateDirectoryA(Sample.c_str(), nullptr);
+    for (const char* Folder : {"Z:\\ADMIN\\quillon\\install\\data", "Z:\\ADMIN\\quillon\\bin"})
+        for (size_t At = Form.find(Folder); At != std::string::npos; At = Form.find(Folder, At + Sample.size()))
+            Form.replace(At, std::strlen(Folder), Sample);
+    // A stand-in of 4 KB for every file of the sample and every file before
+    // setup that it names there.
+    auto StandIn = [&](const std::string& Name) {
+        Bytes D;
+        while (D.size() < 4096) D.insert(D.end(), Name.begin(), Name.end());
+        WriteWhole(Sample + "\\" + Name, D);
+    };
+    for (size_t At = Form.find("FileName = '"); At != std::string::npos; At = Form.find("FileName = '", At + 1)) {
+        const size_t From = At + 12, To = Form.find('\'', From);
+        StandIn(Form.substr(From, To - From));
+    }
+    const std::string Quoted = "'" + Sample + "\\";
+    for (size_t At = Form.find(Quoted); At != std::string::npos; At = Form.find(Quoted, At + 1)) {
+        const size_t From = At + Quoted.size(), To = Form.find('\'', From);
+        if (Form.find('\\', From) > To) StandIn(Form.substr(From, To - From));
+    }
+    const size_t End = Form.rfind("end");
+    if (End == std::string::npos) return "";
+    Form.insert(End, PayloadObjects("Group", Source, Files, false, 100));
+
+    const std::string Setup = Work + "\\setup", Exe = Setup + "\\Install.exe";
+    CreateDirectoryA(Setup.c_str(), nullptr);
+    std::string Program = INSTALL_PROGRAM;
+    if (!Program.empty() && Program[0] == '/') Program = "Z:" + Program;
+    for (char& C : Program)
+        if (C == '/') C = '\\';
+    if (!CopyFileA(Program.c_str(), Exe.c_str(), FALSE)) return "";
+    std::vector<WORD> Languages;
+    if (HMODULE M = LoadLibraryExA(Exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {
+        EnumResourceLanguagesA(M, reinterpret_cast<LPCSTR>(RT_RCDATA), "TMAINFORM", OneLanguage,
+                               reinterpret_cast<LONG_PTR>(&Languages));
+        FreeLibrary(M);
+    }
+    HANDLE U = Languages.empty() ? nullptr : BeginUpdateResourceA(Exe.c_str(), FALSE);
+    if (!U) return "";
+    for (WORD L : Languages)
+        UpdateResourceA(U, reinterpret_cast<LPCSTR>(RT_RCDATA), "TMAINFORM", L, Form.data(), static_cast<DWORD>(Form.size()));
+    if (!EndUpdateResourceA(U, FALSE)) return "";
+    const std::string Inf = Work + "\\procout\r\n";
+    WriteWhole(Setup + "\\BUILD.INF", Bytes(Inf.begin(), Inf.end()));
+    return Exe;
+}
+
+// Runs Exe -b and waits for its end (at most ten minutes): the seconds taken,
+// or a negative number when it did not end with status 0 and a setup.exe.
+double RunProcessBuild(const std::string& Exe, const std::string& Out) {
+    RemoveTree(Out);
+    std::string Line = "\"" + Exe + "\" -b";
+    STARTUPINFOA Startup{};
+    Startup.cb = sizeof Startup;
+    PROCESS_INFORMATION P{};
+    const double T0 = Seconds();
+    if (!CreateProcessA(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &P)) return -1;
+    DWORD Code = 1;
+    if (WaitForSingleObject(P.hProcess, 600000) != WAIT_OBJECT_0) TerminateProcess(P.hProcess, 99);
+    const double Taken = Seconds() - T0;
+    GetExitCodeProcess(P.hProcess, &Code);
+    CloseHandle(P.hThread);
+    CloseHandle(P.hProcess);
+    return Code == 0 && FileExists(Out + "\\setup.exe") ? Taken : -1;
+}
+
 // Builds the payload's install Repeat times into Work, timing raw deflate,
-// the install component's build of files.1 and the whole build.
+// the install component's build of files.1, the whole build with the
+// build's threads and with one, and -b as a whole process.
 bool RunPayload(TRow& Row, const std::string& Source, const std::vector<TSourceFile>& Files, const std::string& Work,
                 const String& Program, int Repeat) {
     Row.Files = Files.size();
@@ -125,19 +239,37 @@ bool RunPayload(TRow& Row, const std::string& Source, const std::vector<TSourceF
             Install->SetArchiveFile(SavedFile);
             const std::string ArchivesDigest = DigestOf(Files1);
 
-            // The whole build, into an empty folder.
-            RemoveTree(Out);
-            T0 = Seconds();
-            Install->Build(Program, Out, true);
-            Row.Build = std::min(Row.Build, Seconds() - T0);
-            const std::string F1 = DigestOf(Out + "\\files.1"), Exe = DigestOf(Out + "\\setup.exe");
-            if (R == 0) {
-                Row.Files1 = F1;
-                Row.SetupExe = Exe;
+            // The whole build, into an empty folder, with the build's
+            // threads and with one: the same bytes.
+            for (bool One : {false, true}) {
+                RemoveTree(Out);
+                std::unique_ptr<TThreads> Threads(One ? new TThreads("1") : nullptr);
+                T0 = Seconds();
+                Install->Build(Program, Out, true);
+                double& Best = One ? Row.OneThread : Row.Build;
+                Best = std::min(Best, Seconds() - T0);
+                const std::string F1 = DigestOf(Out + "\\files.1"), S1 = DigestOf(Out + "\\setup.1"),
+                                  Exe = DigestOf(Out + "\\setup.exe");
+                if (Row.Files1.empty()) {
+                    Row.Files1 = F1;
+                    Row.Setup1 = S1;
+                    Row.SetupExe = Exe;
+                }
+                if (F1 != Row.Files1 || S1 != Row.Setup1 || Exe != Row.SetupExe || ArchivesDigest != Row.Files1)
+                    Row.Same = false;
             }
-            if (F1 != Row.Files1 || Exe != Row.SetupExe || ArchivesDigest != Row.Files1) Row.Same = false;
         }
         RemoveTree(Out);
+        // -b as a whole process.
+        const std::string Exe = MakeProcessSetup(Work, Source, Files);
+        for (int R = 0; R < Repeat; ++R) {
+            const double T = Exe.empty() ? -1 : RunProcessBuild(Exe, Work + "\\procout");
+            if (T < 0) Row.ProcessBuilt = false;
+            if (T >= 0) Row.Process = std::min(Row.Process, T);
+        }
+        RemoveTree(Work + "\\procout");
+        RemoveTree(Work + "\\setup");
+        RemoveTree(Work + "\\sample");
     } catch (Exception& E) {
         std::fprintf(stderr, "error (%s): %s\n", Row.Name.c_str(), E.Message.c_str());
         Ok = false;
@@ -146,13 +278,15 @@ bool RunPayload(TRow& Row, const std::string& Source, const std::vector<TSourceF
     return Ok;
 }
 
-bool LoadSmall(const std::string& Dir, int Count, int PerFolder, std::vector<TSourceFile>& Files) {
+// The files of Dir, made first by Make when there are not Count of them.
+bool LoadGenerated(const std::string& Dir, int Count, const char* What, const std::function<void()>& Make,
+                   std::vector<TSourceFile>& Files) {
     Files.clear();
     ListFiles(Dir, "", Files);
     if (Files.size() != static_cast<size_t>(Count)) {
-        std::printf("generating %d files of 4 KB in %s\n", Count, Dir.c_str());
+        std::printf("generating %d %s in %s\n", Count, What, Dir.c_str());
         RemoveTree(Dir);
-        GenerateSmall(Dir, Count, PerFolder, 4096);
+        Make();
         Files.clear();
         ListFiles(Dir, "", Files);
     }
@@ -179,9 +313,13 @@ int main(int argc, char** argv) {
     if (!LoadSource(Source, Flags.GenerateCount, Large, Total)) return 1;
     const size_t Cut = Source.find_last_of('\\');
     const std::string Beside = Cut == std::string::npos ? std::string(".") : Source.substr(0, Cut);
-    std::vector<TSourceFile> Flat, Folders;
-    if (!LoadSmall(Beside + "\\build-1000x4k", 1000, 1000, Flat)) return 1;
-    if (!LoadSmall(Beside + "\\build-10000x4k", 10000, 100, Folders)) return 1;
+    std::vector<TSourceFile> Mixed, Flat, Folders;
+    const std::string MixedDir = Beside + "\\build-300mixed", FlatDir = Beside + "\\build-1000x4k",
+                      FoldersDir = Beside + "\\build-10000x4k";
+    if (!LoadGenerated(MixedDir, 300, "mixed files", [&] { Generate(MixedDir, 300, 3, 10); }, Mixed) ||
+        !LoadGenerated(FlatDir, 1000, "files of 4 KB", [&] { GenerateSmall(FlatDir, 1000, 1000, 4096); }, Flat) ||
+        !LoadGenerated(FoldersDir, 10000, "files of 4 KB", [&] { GenerateSmall(FoldersDir, 10000, 100, 4096); }, Folders))
+        return 1;
 
     char Tmp[MAX_PATH];
     GetTempPathA(MAX_PATH, Tmp);
@@ -198,6 +336,10 @@ int main(int argc, char** argv) {
     // The kit's folder with its loader, found through the benchmark's own
     // settings key, and a 4 KB install program for setup.1; made once beside
     // the payloads, so that the builds of two runs can be compared.
+    // -b finds the kit through the settings key of the setup program; what
+    // that key held before is put back at the end.
+    const String ProcessKey = HarnwellInfo::SearchPathKey;
+    const String Before = ReadRegistryString(rrCurrentUser, ProcessKey, "Search Path", "");
     const String Key = "\\Software\\build_bench_" + std::to_string(GetCurrentProcessId());
     HarnwellInfo::SearchPathKey = Key + "\\Library";
     HarnwellInfo::RootDirKey = Key;
@@ -212,31 +354,43 @@ int main(int argc, char** argv) {
         WriteWhole(Program, Bytes(Flat.front().Data));
     }
     WriteRegistryString(rrCurrentUser, HarnwellInfo::SearchPathKey, "Search Path", Kit);
+    WriteRegistryString(rrCurrentUser, ProcessKey, "Search Path", Kit);
 
-    TRow Rows[3];
+    TRow Rows[4];
     Rows[0].Name = "payload (" + std::to_string(Large.size()) + " files)";
-    Rows[1].Name = "1000 x 4 KB, one folder";
-    Rows[2].Name = "10000 x 4 KB, 100 folders";
+    Rows[1].Name = "300 mixed, 10 folders";
+    Rows[2].Name = "1000 x 4 KB, one folder";
+    Rows[3].Name = "10000 x 4 KB, 100 folders";
     bool Ok = RunPayload(Rows[0], Source, Large, Work, Program, Flags.Repeat) &&
-              RunPayload(Rows[1], Beside + "\\build-1000x4k", Flat, Work, Program, Flags.Repeat) &&
-              RunPayload(Rows[2], Beside + "\\build-10000x4k", Folders, Work, Program, Flags.Repeat);
+              RunPayload(Rows[1], MixedDir, Mixed, Work, Program, Flags.Repeat) &&
+              RunPayload(Rows[2], FlatDir, Flat, Work, Program, Flags.Repeat) &&
+              RunPayload(Rows[3], FoldersDir, Folders, Work, Program, Flags.Repeat);
     DeleteRegistryKeyTree(rrCurrentUser, Key);
+    if (Before.empty())
+        DeleteRegistryKeyTree(rrCurrentUser, ProcessKey);
+    else
+        WriteRegistryString(rrCurrentUser, ProcessKey, "Search Path", Before);
     RemoveTree(Work);
     if (!Ok) return 1;
 
-    std::printf("best of %d runs; 1 raw deflate, 2 the install component's build of files.1, 3 the whole build\n",
-                Flags.Repeat);
+    std::printf("best of %d runs, %d threads; 1 raw deflate, 2 the install component's build of files.1, 3 the whole "
+                "build, 4 the whole build on one thread, 5 -b as a whole process\n",
+                Flags.Repeat, THnwlCompress::BuildThreads());
     bool Same = true;
     for (const TRow& R : Rows) {
         const double PerFile = 1e3 / static_cast<double>(R.Files);
         std::printf("%-30s %6zu files %10lld bytes\n", R.Name.c_str(), R.Files, static_cast<long long>(R.Bytes));
-        std::printf("  1 %8.3f s   2 %8.3f s   3 %8.3f s   ratio 2/1 %.3f  3/1 %.3f (target 1.15)\n", R.Deflate,
-                    R.Archives, R.Build, R.Archives / R.Deflate, R.Build / R.Deflate);
-        std::printf("  per file: raw %.3f ms, build of files.1 +%.3f ms, whole build +%.3f ms (target 0.5)\n",
-                    R.Deflate * PerFile, (R.Archives - R.Deflate) * PerFile, (R.Build - R.Deflate) * PerFile);
-        std::printf("  files.1 %s  setup.exe %s%s\n", R.Files1.c_str(), R.SetupExe.c_str(),
-                    R.Same ? "" : "  BUILDS DIFFER");
-        Same = Same && R.Same;
+        std::printf("  1 %8.3f s   2 %8.3f s   3 %8.3f s   4 %8.3f s   5 %8.3f s\n", R.Deflate, R.Archives, R.Build,
+                    R.OneThread, R.ProcessBuilt ? R.Process : -1.0);
+        std::printf("  ratio 2/1 %.3f  3/1 %.3f  3/4 %.3f (target 0.35)  5-3 %+.3f s (target 0.3)\n",
+                    R.Archives / R.Deflate, R.Build / R.Deflate, R.Build / R.OneThread, R.Process - R.Build);
+        std::printf("  per file: raw %.3f ms, build of files.1 %+.3f ms, whole build %+.3f ms (target 0.2), on one "
+                    "thread %+.3f ms\n",
+                    R.Deflate * PerFile, (R.Archives - R.Deflate) * PerFile, (R.Build - R.Deflate) * PerFile,
+                    (R.OneThread - R.Deflate) * PerFile);
+        std::printf("  files.1 %s  setup.1 %s  setup.exe %s%s%s\n", R.Files1.c_str(), R.Setup1.c_str(),
+                    R.SetupExe.c_str(), R.Same ? "" : "  BUILDS DIFFER", R.ProcessBuilt ? "" : "  -b FAILED");
+        Same = Same && R.Same && R.ProcessBuilt;
     }
     return Same ? 0 : 1;
 }

@@ -105,9 +105,16 @@ const char* KindExtension(int Kind) { return Kind == 0 ? "txt" : Kind == 1 ? "bi
 
 }  // namespace
 
-void Generate(const std::string& Dir, int Count, int Scale) {
+void Generate(const std::string& Dir, int Count, int Scale, int Folders) {
     CreateDirectoryA(Dir.c_str(), nullptr);
-    CreateDirectoryA((Dir + "\\sub").c_str(), nullptr);
+    if (Folders > 0)
+        for (int F = 0; F < Folders; ++F) {
+            char Name[32];
+            std::snprintf(Name, sizeof Name, "\\dir%02d", F);
+            CreateDirectoryA((Dir + Name).c_str(), nullptr);
+        }
+    else
+        CreateDirectoryA((Dir + "\\sub").c_str(), nullptr);
     uint32_t X = 20261218;
     auto Next = [&] { return X = X * 1103515245u + 12345u; };
     for (int I = 0; I < Count; ++I) {
@@ -118,7 +125,10 @@ void Generate(const std::string& Dir, int Count, int Scale) {
         int Kind = I % 4;
         Bytes D = Content(Kind, Size, X);
         char Name[64];
-        std::snprintf(Name, sizeof Name, "%sfile%03d.%s", I % 5 == 4 ? "sub\\" : "", I, KindExtension(Kind));
+        if (Folders > 0)
+            std::snprintf(Name, sizeof Name, "dir%02d\\file%03d.%s", I % Folders, I, KindExtension(Kind));
+        else
+            std::snprintf(Name, sizeof Name, "%sfile%03d.%s", I % 5 == 4 ? "sub\\" : "", I, KindExtension(Kind));
         WriteWhole(Dir + "\\" + Name, D);
     }
 }

@@ -28,10 +28,11 @@ bool WriteWhole(const std::string& Path, const Bytes& Data);
 // Every file below Root (recursively), folders after the files of their parent.
 void ListFiles(const std::string& Root, const std::string& Rel, std::vector<TSourceFile>& Out);
 void RemoveTree(const std::string& Dir);
-// COUNT files of 0 bytes to 1.5 MB (times Scale) in Dir and Dir\sub:
+// COUNT files of 0 bytes to 1.5 MB (times Scale) in Dir and Dir\sub (or,
+// with Folders, spread in turn over Folders subfolders "dir00", "dir01"...):
 // program-like binaries, random data, text and zero runs, always the same
 // bytes.
-void Generate(const std::string& Dir, int Count, int Scale = 1);
+void Generate(const std::string& Dir, int Count, int Scale = 1, int Folders = 0);
 // Count files of Size bytes each, of the same four kinds, in Dir itself
 // (Folders 0) or spread in turn over Folders subfolders "dir000", "dir001"...
 void GenerateUniform(const std::string& Dir, int Count, int Size, int Folders);

@@ -61,16 +61,21 @@ void TFileHeader::SetFromFile(const String& Entry) {
 
 void TFileHeader::SetFromFile(const String& Entry, THandle& Source) { SetFromFile(Entry, Source, true); }
 
+// Only executable images (they all begin with "MZ") carry version
+// resources; the others need not be handed to the platform's reader. Read
+// from the position of an open file.
+static bool BeginsAsImage(THandle H) {
+    char Magic[2] = {0, 0};
+    return FileRead(H, Magic, 2) == 2 && Magic[0] == 'M' && Magic[1] == 'Z';
+}
+
 void TFileHeader::SetFromFile(const String& Entry, THandle& Source, bool KeepOpen) {
     String Path = FirstItem(Entry);
     SetFileName(Path);   // cut to 100 characters
     THandle H = FileOpen(Path, fmOpenRead | fmShareDenyNone);
     if (H == InvalidFileHandle) throw EHnwlCompress(SCannotOpen, {FileName()});
     int32_t Age = FileGetDate(H);
-    // Only executable images (they all begin with "MZ") carry version
-    // resources; the others need not be handed to the platform's reader.
-    char Magic[2] = {0, 0};
-    bool Image = FileRead(H, Magic, 2) == 2 && Magic[0] == 'M' && Magic[1] == 'Z';
+    bool Image = BeginsAsImage(H);
     int64_t Size = FileSeek(H, 0, 2);
     if (KeepOpen) {
         FileSeek(H, 0, 0);
@@ -78,6 +83,15 @@ void TFileHeader::SetFromFile(const String& Entry, THandle& Source, bool KeepOpe
     } else {
         FileClose(H);
     }
+    SetFacts(Age, Size, Image);
+}
+
+void TFileHeader::SetFromFacts(const String& Entry, int32_t Age, int64_t Size, bool Image) {
+    SetFileName(FirstItem(Entry));
+    SetFacts(Age, Size, Image);
+}
+
+void TFileHeader::SetFacts(int32_t Age, int64_t Size, bool Image) {
     Rec.FileDate = 0;
     if (Age != -1) {
         try {
@@ -294,6 +308,7 @@ THnwlCompress::THnwlCompress(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 THnwlCompress::~THnwlCompress() {
+    FAhead.reset();
     FSource.reset();
     DropHeldArchive();
     FreeAndNil(FFilesToProcess);
@@ -445,11 +460,22 @@ void THnwlCompress::AddStatus() {
     FireStatus(OnStatus);
 }
 
-void THnwlCompress::CompressEntry(TStream& Source) {
+void THnwlCompress::BeginEntry() {
     FCurrentHeader->ToFileStats(FStats);
     FStats.CompressedSize = 0;
     FireStatus(OnBeforeAdding);
     FSourcePos = 0;
+}
+
+void THnwlCompress::EndEntry() {
+    FStats.Ratio = Percent(FStats.CompressedSize, FStats.FileSize);
+    FStats.Done = true;
+    AddStatus();
+    FStats.Done = false;
+}
+
+void THnwlCompress::CompressEntry(TStream& Source) {
+    BeginEntry();
     TStream* Out = DestFile;
     auto Sink = [Out](const uint8_t* P, int32_t N) { Out->WriteBuffer(P, N); };
     auto Point = [this] { AddStatus(); };
@@ -467,11 +493,91 @@ void THnwlCompress::CompressEntry(TStream& Source) {
         FDeflater->Write(FBuffer.data(), N);
     }
     FDeflater->Finish();
-    FStats.Ratio = Percent(FStats.CompressedSize, FStats.FileSize);
-    FStats.Done = true;
-    AddStatus();
-    FStats.Done = false;
+    EndEntry();
 }
+
+void THnwlCompress::WriteAheadEntry(ZlibCodec::TDeflateAhead::TTaken& Entry) {
+    BeginEntry();
+    ZlibCodec::TAheadPiece Piece;
+    while (Entry.Next(Piece, ProcessPendingMessages)) {
+        DestFile->WriteBuffer(Piece.Bytes.data(), static_cast<int32_t>(Piece.Bytes.size()));
+        if (Piece.Point) {
+            FSourcePos = Piece.SourcePos;
+            AddStatus();
+        }
+    }
+    FSourcePos = Entry.SourceBytes();
+    Entry.Release();
+    EndEntry();
+}
+
+// ---------------------------------------------------------------------------
+// Deflating ahead
+
+std::function<void(const String& Path, int64_t Read)> THnwlCompress::AheadReadHook;
+
+namespace {
+
+// A source read ahead on a worker: opened there as Compress opens a source
+// (for reading, all sharing allowed), with what its header takes from it and
+// the stamp by which the file is known to be still as the worker read it.
+class TAheadFile : public ZlibCodec::TAheadSource {
+public:
+    TAheadFile(const String& Path, THandle H) : Path(Path), H(H) {}
+    ~TAheadFile() override { Close(); }
+    int32_t Read(void* Buffer, int32_t Max) override {
+        // A failed read ends the data, as for a source read by Compress.
+        const int32_t N = FileRead(H, Buffer, Max);
+        if (N > 0) Done += N;
+        if (THnwlCompress::AheadReadHook) THnwlCompress::AheadReadHook(Path, Done);
+        return N;
+    }
+    void Close() override {
+        FileClose(H);
+        H = InvalidFileHandle;
+    }
+
+    const String Path;
+    THandle H;
+    int64_t Done = 0;
+    TFileStamp Stamp;
+    int32_t Age = -1;
+    bool Image = false;
+};
+
+std::unique_ptr<ZlibCodec::TAheadSource> OpenAheadFile(const std::string& Path) {
+    const THandle H = FileOpen(Path, fmOpenRead | fmShareDenyNone);
+    if (H == InvalidFileHandle) return nullptr;
+    auto File = std::make_unique<TAheadFile>(Path, H);
+    if (!GetFileStamp(H, File->Stamp)) return nullptr;
+    File->Age = FileGetDate(H);
+    File->Image = BeginsAsImage(H);
+    if (FileSeek(H, 0, 0) != 0) return nullptr;
+    return File;
+}
+
+}  // namespace
+
+int THnwlCompress::BuildThreads() {
+    const String Asked = Trim(EnvironmentValue("HARNWELL_BUILD_THREADS"));
+    char* End = nullptr;
+    const long N = Asked.empty() ? 0 : std::strtol(Asked.c_str(), &End, 10);
+    if (N > 0 && End && *End == 0) return static_cast<int>(std::min<long>(N, 64));
+    return ZlibCodec::DefaultDeflateThreads();
+}
+
+void THnwlCompress::DeflateAhead(const std::vector<String>& Sources) {
+    const int Level = ZlibCodec::LevelOf(FCompressionLevel);
+    if (FAhead && FAhead->ZlibLevel() != Level) FAhead.reset();
+    if (!FAhead) {
+        const int Threads = BuildThreads();
+        if (Threads <= 1) return;
+        FAhead = std::make_unique<ZlibCodec::TDeflateAhead>(Threads, Level, OpenAheadFile);
+    }
+    FAhead->Plan(Sources);
+}
+
+void THnwlCompress::EndDeflateAhead() { FAhead.reset(); }
 
 void THnwlCompress::Compress(TlzhCommand Command, int ID) {
     FAbort = false;
@@ -536,12 +642,28 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
             FHeaders->Clear();
         }
         const int FirstNew = FHeaders->Count();
+        // A file that a worker has read and deflated ahead, while it is as
+        // the worker read it (nothing wrote it since, nor put another file
+        // in its place).
+        ZlibCodec::TDeflateAhead::TTaken Ahead;
+        TAheadFile* AheadFile = nullptr;
+        if (FAhead && FFilesToProcess->GetCount() == 1) {
+            const String Path = FirstItem(FFilesToProcess->Get(0));
+            Ahead = FAhead->Take(Path, ZlibCodec::LevelOf(FCompressionLevel));
+            if (Ahead) AheadFile = static_cast<TAheadFile*>(Ahead.WaitOpened(ProcessPendingMessages));
+            TFileStamp Now;
+            if (AheadFile && (!GetFileStamp(Path, Now) || !(Now == AheadFile->Stamp))) AheadFile = nullptr;
+            if (!AheadFile) Ahead.Release();
+        }
         if (FFilesToProcess->GetCount() == 1) {
             // As a build adds: one file per call. Its source stays open from
             // the reading of its date and size to the end of its data.
             TFileHeader* H = New<TFileHeader>();
             try {
-                H->SetFromFile(FFilesToProcess->Get(0), KeptSource.H);
+                if (AheadFile)
+                    H->SetFromFacts(FFilesToProcess->Get(0), AheadFile->Age, AheadFile->Stamp.Size, AheadFile->Image);
+                else
+                    H->SetFromFile(FFilesToProcess->Get(0), KeptSource.H);
             } catch (...) {
                 H->Free();
                 throw;
@@ -594,7 +716,9 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
             if (H->FromArchive) continue;
             FCurrentHeader = H;
             std::unique_ptr<THandleStream> Source;
-            if (KeptSource.H != InvalidFileHandle) {
+            if (AheadFile) {
+                // its data comes from its worker
+            } else if (KeptSource.H != InvalidFileHandle) {
                 Source = std::make_unique<THandleStream>(KeptSource.H);
             } else {
                 // The header keeps the name cut to 100 characters; the source
@@ -613,7 +737,10 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
             int64_t SizeBefore = Archive->GetSize();
             DestFile = Archive.get();
             try {
-                CompressEntry(*Source);
+                if (AheadFile)
+                    WriteAheadEntry(Ahead);
+                else
+                    CompressEntry(*Source);
             } catch (...) {
                 DestFile = nullptr;
                 throw;

@@ -16,6 +16,7 @@
 #include "cmp_TVersion.h"
 #include "exceptions_Harnwell.h"
 #include "uArchiveLayout.h"
+#include "uDeflateAhead.h"
 #include "uFileStamp.h"
 
 namespace ZlibCodec {
@@ -62,6 +63,9 @@ public:
     // The same, handing the source over opened for reading (sharing
     // allowed) and positioned at its first byte; the caller closes it.
     void SetFromFile(const String& Entry, THandle& Source);
+    // The same from what is known of the file already: its DOS date-time
+    // (-1 when it has none), its size and whether it begins with "MZ".
+    void SetFromFacts(const String& Entry, int32_t Age, int64_t Size, bool Image);
     void ReadFromStream(TStream& Stream);
     void WriteToStream(TStream& Stream);
     // Starts the statistics of this entry; the Total fields stay as they are.
@@ -69,6 +73,7 @@ public:
 
 private:
     void SetFromFile(const String& Entry, THandle& Source, bool KeepOpen);
+    void SetFacts(int32_t Age, int64_t Size, bool Image);
 };
 
 // The entries of one archive, in archive order; owns its headers.
@@ -206,6 +211,27 @@ public:
     // caller about to delete or replace an archive file.
     void CloseHeldArchive() { DropHeldArchive(); }
 
+    // While a build runs: the files that it will add next, one per call of
+    // Compress and in this order (their source paths as the entries name
+    // them), in place of what is left of an earlier plan. With more than one
+    // thread for the build (BuildThreads), worker threads read and deflate
+    // them ahead, and Compress writes each one that its worker read as the
+    // file still is: the same bytes, and the same events at the same points,
+    // on this thread, as when it deflates the file itself. Any other entry
+    // it adds as ever.
+    void DeflateAhead(const std::vector<String>& Sources);
+    // The plan ends; its workers are gone when this returns.
+    void EndDeflateAhead();
+    bool DeflatingAhead() const { return FAhead != nullptr; }
+    // The threads that deflate during a build: the number that the
+    // environment variable HARNWELL_BUILD_THREADS holds (1 deflates on this
+    // thread alone), else one per core.
+    static int BuildThreads();
+    // For tests: runs on the worker after each read of a source read ahead,
+    // with its path and the bytes read so far; what it raises is that
+    // entry's failure.
+    static std::function<void(const String& Path, int64_t Read)> AheadReadHook;
+
 private:
     enum TLastOperation { loNone, loAdding, loExtracting };
 
@@ -233,7 +259,12 @@ private:
     bool AddHeldServes(uint64_t Writes) const;
     void DropHeldArchive();
     void AddStatus();
+    void BeginEntry();
+    void EndEntry();
     void CompressEntry(TStream& Source);
+    // The entry that a worker read and deflated ahead, written as
+    // CompressEntry writes it.
+    void WriteAheadEntry(ZlibCodec::TDeflateAhead::TTaken& Entry);
     void InflateEntry();
     [[noreturn]] void RaiseSizeMismatch() const;
     int32_t CopyChunk(TStream& Source, std::unique_ptr<TFileStream>& Volume, String& DestDir,
@@ -276,6 +307,8 @@ private:
     // zlib streams and buffers, set up once and reused by every entry.
     std::unique_ptr<ZlibCodec::TDeflater> FDeflater;
     std::unique_ptr<ZlibCodec::TInflater> FInflater;
+    // The build's plan of files deflated ahead, while it lasts.
+    std::unique_ptr<ZlibCodec::TDeflateAhead> FAhead;
     std::vector<uint8_t> FBuffer;   // source reads while adding
     std::vector<uint8_t> FBlock;    // output blocks while extracting
 };

@@ -274,6 +274,9 @@ void FindClose(TSearchRec& F);
 int64_t DiskFree(uint8_t Drive);
 int64_t DiskSize(uint8_t Drive);
 
+// The value of the process's environment variable Name; empty when it is not set.
+String EnvironmentValue(const String& Name);
+
 // Windows error texts and EOSError.
 String SysErrorMessage(uint32_t ErrorCode);
 uint32_t GetLastOSError();

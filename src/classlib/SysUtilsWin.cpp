@@ -1,6 +1,6 @@
 // The run-time library routines that need Win32: file handles and the file
-// system, DOS date-times of files, Windows text comparison, the clock and
-// Windows error texts.
+// system, DOS date-times of files, Windows text comparison, the clock,
+// Windows error texts and the environment.
 #include <windows.h>
 #include <cstddef>
 #include <cstring>
@@ -32,6 +32,16 @@ void RaiseLastOSError(uint32_t ErrorCode) {
 }
 
 void RaiseLastOSError() { RaiseLastOSError(GetLastError()); }
+
+String EnvironmentValue(const String& Name) {
+    std::vector<char> Buf(256);
+    for (;;) {
+        const DWORD N = GetEnvironmentVariableA(Name.c_str(), Buf.data(), static_cast<DWORD>(Buf.size()));
+        if (N == 0) return String();
+        if (N < Buf.size()) return String(Buf.data(), N);
+        Buf.resize(N);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Windows text comparison

@@ -48,12 +48,19 @@ void ShowBare(const Exception& E) {
     if (Application) Application->MessageBox(E.Message, Application->GetTitle(), MB_OK | MB_ICONERROR);
 }
 
+// The folder and the name of a file of the setup archive, as its temporary
+// file object takes them.
+String SetupFileFolder(const String& Path) { return RemoveBackslash(ExtractFilePath(Path)); }
+
+// The source path under which that file object compresses it.
+String SetupFileSource(const String& Path) { return AddBackslash(SetupFileFolder(Path)) + ExtractFileName(Path); }
+
 // Compresses the file at Path into the setup archive through a temporary
 // file object, as the install program and the presetup files go in.
 void AddToSetupArchive(const String& Archive, const String& Path, TlzhCommand Command, bool Presetup) {
     TObjectPtr<TCustomInstallFile> File(New<TCustomInstallFile>(nullptr));
     if (Presetup) File->SetNet(false);
-    File->SetIncludeFromDir(RemoveBackslash(ExtractFilePath(Path)));
+    File->SetIncludeFromDir(SetupFileFolder(Path));
     File->SetFileName(ExtractFileName(Path));
     File->SetAddToArchive(Command);
     File->SetArchiveFileType(nullptr);
@@ -307,10 +314,29 @@ void TCustomInstall::RemoveUnfinishedSet(const String& Dir, const std::vector<St
     }
 }
 
+// The options of the archives' build by distribution type.
+TCompressOptions BuildOptions(TDistributeType Type) {
+    switch (Type) {
+        case dtWeb: return TCompressOptions{coRelocateArchives, coReserved, coForceFilesNet, coIncludeExcluded};
+        case dtTraditionalNet: return TCompressOptions{coRelocateArchives, coReserved, coIncludeExcluded};
+        default: return TCompressOptions{coRelocateArchives, coReserved, coForceNetFilesLocal, coIncludeExcluded};
+    }
+}
+
 void TCustomInstall::BuildSet(const String& ExeName, const String& Dir, bool StandAlone, bool& Writing) {
     const String SetupExe = AddBackslash(Dir) + "setup.exe";
     const String Setup1 = AddBackslash(Dir) + "setup.1";
     const String Files1 = AddBackslash(Dir) + "files.1";
+    const TCompressOptions Options = BuildOptions(FDistributeType);
+    // Every file that the build compresses is deflated ahead from its start:
+    // the product's files while the install program goes into setup.1.
+    std::unique_ptr<TBuildDeflateAhead> Ahead;
+    if (FUseLoadingProgram && THnwlCompress::BuildThreads() > 1) {
+        std::vector<String> Sources = {SetupFileSource(ExeName)};
+        for (int I = 0; I < FPresetupFiles->GetCount(); ++I) Sources.push_back(SetupFileSource(FPresetupFiles->Get(I)));
+        if (FInclude) AddBuildSources(Options, Sources);
+        Ahead = std::make_unique<TBuildDeflateAhead>(Sources);
+    }
     PrepareSetupProgram(Dir, ExeName);
     Writing = true;
     if (OnBeforeBuildArchives) OnBeforeBuildArchives(this);
@@ -324,20 +350,10 @@ void TCustomInstall::BuildSet(const String& ExeName, const String& Dir, bool Sta
         };
         try {
             StoreArchive(nullptr, Files1);
-            switch (FDistributeType) {
-                case dtTraditional:
-                    Compress(TCompressOptions{coRelocateArchives, coReserved, coForceNetFilesLocal, coIncludeExcluded});
-                    break;
-                case dtWeb:
-                    Compress(TCompressOptions{coRelocateArchives, coReserved, coForceFilesNet, coIncludeExcluded});
-                    WriteFileList();
-                    AddNetDigestList(Dir, Setup1, FUseLoadingProgram);
-                    break;
-                case dtTraditionalNet:
-                    Compress(TCompressOptions{coRelocateArchives, coReserved, coIncludeExcluded});
-                    WriteFileList();
-                    AddNetDigestList(Dir, Setup1, FUseLoadingProgram);
-                    break;
+            Compress(Options);
+            if (FDistributeType != dtTraditional) {
+                WriteFileList();
+                AddNetDigestList(Dir, Setup1, FUseLoadingProgram);
             }
         } catch (...) {
             Restore();
@@ -345,6 +361,7 @@ void TCustomInstall::BuildSet(const String& ExeName, const String& Dir, bool Sta
         }
         Restore();
     }
+    Ahead.reset();
     if (OnAfterBuildArchives) OnAfterBuildArchives(this);
     if (StandAlone)
         AppendSelfExtractor(SetupExe, Setup1, Files1);

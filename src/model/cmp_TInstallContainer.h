@@ -437,6 +437,10 @@ public:
     // equal Path, ignoring case; nullptr when none.
     TCustomInstallFile* FindFile(const String& Path) const;
     bool HasNetFiles() const;
+    // The source paths of the files that Compress(Options) compresses, in
+    // the order in which it compresses them (this container being
+    // included), appended to Sources.
+    void AddBuildSources(TCompressOptions Options, std::vector<String>& Sources) const;
 
     const String& GetDescription() const { return FDescription; }
     void SetDescription(const String& Value) { FDescription = Value; }
@@ -815,6 +819,20 @@ struct TBuildArchiveLog {
     }
 };
 extern TBuildArchiveLog* BuildArchiveLog;
+// While it lives, the shared archive component deflates the files that the
+// build will compress next ahead on worker threads (THnwlCompress::
+// DeflateAhead, with the build's threads); the plan ends with it, unless one
+// was under way before, which it brings up to date and leaves running.
+class TBuildDeflateAhead {
+public:
+    explicit TBuildDeflateAhead(const std::vector<String>& Sources);
+    ~TBuildDeflateAhead();
+    TBuildDeflateAhead(const TBuildDeflateAhead&) = delete;
+    TBuildDeflateAhead& operator=(const TBuildDeflateAhead&) = delete;
+
+private:
+    bool FEnds = false;
+};
 
 // The uninstall log: Path becomes the next "File<n>" entry of the subkey
 // "Files" of Key (under HKEY_LOCAL_MACHINE), its "Entries" counting it. When

@@ -3,6 +3,7 @@
 // version of a file from its source or from its archive header, the record
 // of the net file list, and the state trigger that runs one of them.
 #include <cstring>
+#include <memory>
 
 #include "cmp_TInstallContainer.h"
 #include "routines_Strings.h"
@@ -83,7 +84,7 @@ uint32_t LastBuildStage = 0;
 // A build stage: the outermost container's Compress, through which the
 // containers below it run theirs (see CurrentBuildStage). The shared archive
 // component keeps the archive it appends to open from one file to the next
-// while the stage runs.
+// while the stage runs, and deflates the stage's files ahead.
 struct TBuildStage {
     TBuildStage() : FOwn(CurrentBuildStage == 0) {
         if (!FOwn) return;
@@ -94,13 +95,22 @@ struct TBuildStage {
     }
     ~TBuildStage() {
         if (!FOwn) return;
+        FAhead.reset();
         CurrentBuildStage = 0;
         if (FHold && SharedCompressor) SharedCompressor->HoldArchive(false);
     }
     TBuildStage(const TBuildStage&) = delete;
     TBuildStage& operator=(const TBuildStage&) = delete;
+    // The outermost container, included, is about to build its files.
+    void Begin(const TFileContainer* Root, TCompressOptions Options) {
+        if (!FOwn || !SharedCompressor || THnwlCompress::BuildThreads() <= 1) return;
+        std::vector<String> Sources;
+        Root->AddBuildSources(Options, Sources);
+        FAhead = std::make_unique<TBuildDeflateAhead>(Sources);
+    }
     bool FOwn;
     bool FHold = false;
+    std::unique_ptr<TBuildDeflateAhead> FAhead;
 };
 
 // The shared component keeps no handler of a file once the file's build step
@@ -113,6 +123,16 @@ void DropSharedHandlers() {
 }
 
 }  // namespace
+
+TBuildDeflateAhead::TBuildDeflateAhead(const std::vector<String>& Sources) {
+    if (!SharedCompressor) return;
+    FEnds = !SharedCompressor->DeflatingAhead();
+    SharedCompressor->DeflateAhead(Sources);
+}
+
+TBuildDeflateAhead::~TBuildDeflateAhead() {
+    if (FEnds && SharedCompressor) SharedCompressor->EndDeflateAhead();
+}
 
 // ---------------------------------------------------------------------------
 // Constructors
@@ -280,6 +300,18 @@ void TCustomInstallFile::WriteFileListRecord(TCustomInstallFile* File, TStream& 
 
 // ---------------------------------------------------------------------------
 // File containers
+void TFileContainer::AddBuildSources(TCompressOptions Options, std::vector<String>& Sources) const {
+    // As Compress goes: each helper in turn, a file compressing itself and a
+    // container its own files, both only when included or built anyway.
+    const bool All = Options.Contains(coIncludeExcluded);
+    for (TInstallContainer* H : FHelpers)
+        if (auto* F = dynamic_cast<TCustomInstallFile*>(H)) {
+            if (F->GetInclude() || All) Sources.push_back(F->SourcePath());
+        } else if (auto* C = dynamic_cast<const TFileContainer*>(H)) {
+            if (C->GetInclude() || All) C->AddBuildSources(Options, Sources);
+        }
+}
+
 void TFileContainer::CopyFiles() {
     FState = ifsCopying;
     auto Finish = [this] {
@@ -325,6 +357,7 @@ void TFileContainer::Compress(TCompressOptions Options) {
             if (OnBeforeProcess) OnBeforeProcess(this);
             if (FInclude) {
                 Inform(FContainer, this, icContainerBegin, this);
+                Stage.Begin(this, Options);
                 ReadFileInfo();
                 FProgressTotal = TreeSize(Options.Contains(coIncludeExcluded));
                 FBytesDone = 0;
