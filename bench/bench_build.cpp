@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@
 #include "ordlg_Pages.h"
 #include "routines_Registry.h"
 #include "routines_crypto.h"
+#include "../tests/thread_support.h"
 
 namespace {
 
@@ -103,31 +105,6 @@ struct TRow {
     bool Same = true;                       // every build gave the same bytes
     bool ProcessBuilt = true;               // every -b ended with status 0 and a setup.exe
 };
-
-// The build's threads asked for through the environment, for the time of a
-// scope (as -b inherits them).
-struct TThreads {
-    explicit TThreads(const char* Count) {
-        char Old[64];
-        const DWORD N = GetEnvironmentVariableA(Name, Old, sizeof Old);
-        Had = N > 0 && N < sizeof Old;
-        if (Had) Saved = Old;
-        SetEnvironmentVariableA(Name, Count);
-    }
-    ~TThreads() { SetEnvironmentVariableA(Name, Had ? Saved.c_str() : nullptr); }
-    static constexpr const char* Name = "HARNWELL_BUILD_THREADS";
-    bool Had = false;
-    std::string Saved;
-};
-
-BOOL CALLBACK OneLanguage(HMODULE, LPCSTR, LPCSTR, WORD Language, LONG_PTR List) {
-    try {
-        reinterpret_cast<std::vector<WORD>*>(List)->push_back(Language);
-        return TRUE;
-    } catch (...) {
-        return FALSE;
-    }
-}
 
 // A copy of the setup program whose project is the sample's, with its files
 // replaced by stand-ins and the payload's directories and files added to its
@@ -243,7 +220,8 @@ bool RunPayload(TRow& Row, const std::string& Source, const std::vector<TSourceF
             // threads and with one: the same bytes.
             for (bool One : {false, true}) {
                 RemoveTree(Out);
-                std::unique_ptr<TThreads> Threads(One ? new TThreads("1") : nullptr);
+                std::optional<testthreads::TBuildThreads> Threads;
+                if (One) Threads.emplace("1");
                 T0 = Seconds();
                 Install->Build(Program, Out, true);
                 double& Best = One ? Row.OneThread : Row.Build;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <map>
 #include <sstream>
 #include "Registry.h"
 #include "engine_test_support.h"
@@ -12,6 +14,7 @@
 #include "routines_crypto.h"
 #include "uFileCheckSum.h"
 #include "uNetDigestList.h"
+#include "../thread_support.h"
 
 using namespace enginetest;
 
@@ -535,5 +538,190 @@ TEST_F(BuildTest, AFailedBuildLeavesNoSetInTheBuildFolder) {
         for (size_t I = 0; I < Set.size(); ++I)
             if (!Net || (Set[I] != "\\setup.1" && Set[I] != "\\setup.exe"))
                 EXPECT_EQ(Bytes(Out + Set[I]), Good[I]) << Set[I];
+    }
+}
+
+// --- the build on worker threads ---------------------------------------------------
+// The build deflates its files on worker threads (one per core, as many as
+// HARNWELL_BUILD_THREADS says) and writes them on this thread as it writes
+// them alone. A project of entries of every kind: empty, small, a program,
+// one that does not compress (many progress points), one that compresses
+// well, in two folders.
+struct ThreadsBuildTest : BuildTest {
+    void SetUp() override {
+        BuildTest::SetUp();
+        for (const char* D : {"\\Source\\A", "\\Source\\B"}) CreateDirectoryA((Base + D).c_str(), nullptr);
+        std::string Noise(400000, '\0'), Text;
+        uint32_t X = 1;
+        for (char& C : Noise) C = static_cast<char>((X = X * 1103515245u + 12345u) >> 24);
+        while (Text.size() < (2u << 20)) Text += "volume " + std::to_string(Text.size() % 977) + " of the setup\r\n";
+        Files = {{"A", "empty.txt", ""}, {"A", "noise.bin", Noise}, {"A", "text.txt", Text}};
+        for (int I = 0; I < 20; ++I) Files.push_back({"B", "s" + std::to_string(I) + ".txt", std::string(1000 + 97 * I, char('a' + I))});
+        for (const TFile& F : Files) Write(Base + "\\Source\\" + F.Folder + "\\" + F.Name, F.Data);
+        ASSERT_TRUE(CopyFileA(Probe().c_str(), (Base + "\\Source\\A\\prog.exe").c_str(), FALSE));
+        Files.push_back({"A", "prog.exe", ""});
+    }
+    void TearDown() override {
+        THnwlCompress::AheadReadHook = nullptr;
+        if (SharedCompressor) SharedCompressor->SetAbort(false);
+        BuildTest::TearDown();
+    }
+    void LoadFiles() {
+        String Objects = "  object Group: TInstallGroup\n    ArchiveFileType = psContainerArchiveFile\n"
+                         "    Container = Install1\n    DestDirType = psContainerDestDir\n  end\n";
+        for (const char* D : {"A", "B"})
+            Objects += "  object Dir" + String(D) + ": TInstallDirectory\n    ArchiveFileType = psContainerArchiveFile\n"
+                       "    Container = Group\n    DestDirType = psContainerDestDir\n    DestDir = '\\" + D + "'\n  end\n";
+        for (size_t I = 0; I < Files.size(); ++I)
+            Objects += "  object File" + std::to_string(I) + ": TInstallFile\n    ArchiveFileType = psContainerArchiveFile\n"
+                       "    Container = Dir" + Files[I].Folder + "\n    DestDirType = psContainerDestDir\n    FileName = '" +
+                       Files[I].Name + "'\n    IncludeFromDir = '" + Base + "\\Source\\" + Files[I].Folder +
+                       "'\n    UniqueID = " + std::to_string(I + 1) + "\n  end\n";
+        Renew();
+        Load("    PresetupFiles.Strings = (\n      '" + Base + "\\Source\\License.rtf')\n", Objects);
+    }
+    TCustomInstallFile* FileNamed(const String& Name) {
+        for (size_t I = 0; I < Files.size(); ++I)
+            if (Files[I].Name == Name)
+                return dynamic_cast<TCustomInstallFile*>(Form->FindComponent("File" + std::to_string(I)));
+        return nullptr;
+    }
+    String Out() const { return Base + "\\Out"; }
+    struct TFile {
+        String Folder, Name;
+        std::string Data;
+    };
+    std::vector<TFile> Files;
+};
+
+// Built with one thread, two and one per core: the same set, byte for byte,
+// and the same events, in the same order. A file that its handler rewrites
+// after a worker has read it goes in as it is then; and no worker is left
+// once the build is done.
+TEST_F(ThreadsBuildTest, TheSameSetAndEventsWithOneTwoAndAllThreads) {
+    const String Text = Base + "\\Source\\A\\text.txt";
+    const std::string Before = Bytes(Text);
+    std::string After = Before;
+    for (size_t I = 0; I < After.size(); I += 4096) After[I] = '#';
+    const int32_t OldAge = 0x50210000, NewAge = 0x50420000;   // 1 January 2020, 2 February 2020
+    std::mutex M;
+    std::map<String, int64_t> ReadAhead;   // by the workers, before the handler ran
+    THnwlCompress::AheadReadHook = [&](const String& Path, int64_t Read) {
+        std::lock_guard<std::mutex> Lock(M);
+        ReadAhead[Path] = Read;
+    };
+    struct TResult {
+        std::string Files1, Setup1, SetupExe;
+        std::vector<String> Events;
+    };
+    std::vector<TResult> Results;
+    for (const char* Threads : {"1", "2", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(Threads ? Threads : "one per core");
+        testthreads::TBuildThreads Asked(Threads);
+        Write(Text, Before);
+        ASSERT_EQ(FileSetDate(Text, OldAge), 0);
+        {
+            std::lock_guard<std::mutex> Lock(M);
+            ReadAhead.clear();
+        }
+        LoadFiles();
+        TResult R;
+        Install()->OnStatus = [&](TCustomInstallFile* F, int FilePercent, int TotalPercent) {
+            R.Events.push_back("status " + F->GetFileName() + " " + std::to_string(FilePercent) + " " +
+                               std::to_string(TotalPercent));
+        };
+        bool WorkerRead = false;
+        for (const TFile& F : Files) {
+            TCustomInstallFile* Obj = FileNamed(F.Name);
+            ASSERT_NE(Obj, nullptr);
+            Obj->OnBeforeCompress = [&](TCustomInstallFile* C) {
+                R.Events.push_back("before " + C->GetFileName());
+                if (C->GetFileName() != "text.txt") return;
+                // The worker has read the file as it was: the handler
+                // rewrites it (same size, another date).
+                for (int I = 0; I < 1000 && THnwlCompress::BuildThreads() > 1 && !WorkerRead; ++I) {
+                    {
+                        std::lock_guard<std::mutex> Lock(M);
+                        WorkerRead = ReadAhead[Text] == static_cast<int64_t>(Before.size());
+                    }
+                    if (!WorkerRead) Sleep(10);
+                }
+                Write(Text, After);
+                FileSetDate(Text, NewAge);
+            };
+            Obj->OnAfterCompress = [&](TCustomInstallFile* C) { R.Events.push_back("after " + C->GetFileName()); };
+        }
+        const int ThreadsBefore = testthreads::ThreadsOfThisProcess();
+        Install()->Build(Probe(), Out(), true);
+        EXPECT_EQ(testthreads::ThreadsOfThisProcess(), ThreadsBefore);
+        EXPECT_EQ(WorkerRead, THnwlCompress::BuildThreads() > 1);
+        R.Files1 = Bytes(Out() + "\\files.1");
+        R.Setup1 = Bytes(Out() + "\\setup.1");
+        R.SetupExe = Bytes(Out() + "\\setup.exe");
+        Results.push_back(std::move(R));
+    }
+    ASSERT_EQ(Results.size(), 3u);
+    const TResult& One = Results[0];
+    EXPECT_EQ(EntriesOf(Out() + "\\files.1"), static_cast<int>(Files.size()));
+    {
+        // the rewritten file went in
+        TObjectPtr<THnwlCompress> K(New<THnwlCompress>(nullptr));
+        K->SetCompressedFile(Out() + "\\files.1");
+        K->SetExtractDirectory(Base + "\\Out");
+        K->TargetFileName = "extracted.txt";
+        K->GetFilesToProcess()->Add(Text);
+        K->Extract();
+        EXPECT_TRUE(Bytes(Out() + "\\extracted.txt") == After);
+    }
+    EXPECT_GT(std::count_if(One.Events.begin(), One.Events.end(), [](const String& E) { return E.rfind("status", 0) == 0; }),
+              static_cast<long>(Files.size()));
+    for (size_t I = 1; I < Results.size(); ++I) {
+        EXPECT_TRUE(Results[I].Files1 == One.Files1) << I;
+        EXPECT_TRUE(Results[I].Setup1 == One.Setup1) << I;
+        EXPECT_TRUE(Results[I].SetupExe == One.SetupExe) << I;
+        EXPECT_EQ(Results[I].Events, One.Events) << I;
+    }
+}
+
+// A failure on a worker, or on this thread while the workers are ahead of
+// it, ends the build as any failure does: with its message, and no set in
+// the build folder; and no worker is left.
+TEST_F(ThreadsBuildTest, AFailureOnAWorkerOrOnThisThreadEndsTheBuildAndItsWorkers) {
+    const String Removed = " The build did not finish: what it had written was removed, and the build folder " + Out() +
+                           " holds no set of distributables.";
+    const String Text = Base + "\\Source\\A\\text.txt";
+    const struct {
+        const char* What;
+        std::function<void()> Arrange;
+        String Message;
+    } Rows[] = {
+        {"a worker cannot read a file",
+         [&] {
+             THnwlCompress::AheadReadHook = [Text](const String& Path, int64_t Read) {
+                 if (Path == Text && Read > 65536) throw Exception("the worker could not read " + Path);
+             };
+         },
+         "the worker could not read " + Text},
+        {"a handler fails",
+         [&] { FileNamed("s3.txt")->OnAfterCompress = [](TCustomInstallFile*) { throw Exception("handler failed"); }; },
+         "handler failed"},
+        {"the user cancels",
+         [&] { FileNamed("noise.bin")->OnStatus = [](TCustomInstallFile*, int, int) { SharedCompressor->SetAbort(true); }; },
+         SInstallationAbortedByUser},
+    };
+    testthreads::TBuildThreads Asked("4");
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(R.What);
+        RemoveTree(Out());
+        LoadFiles();
+        R.Arrange();
+        const int ThreadsBefore = testthreads::ThreadsOfThisProcess();
+        EXPECT_EQ(MessageOf<Exception>([&] { Install()->Build(Probe(), Out(), true); }), R.Message + Removed);
+        EXPECT_EQ(testthreads::ThreadsOfThisProcess(), ThreadsBefore);
+        std::vector<String> Left;
+        FilesBelow(Out(), "", Left);
+        EXPECT_EQ(Left, std::vector<String>{});
+        THnwlCompress::AheadReadHook = nullptr;
+        SharedCompressor->SetAbort(false);
     }
 }

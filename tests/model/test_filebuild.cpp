@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "Streams.h"
 #include "cmp_TNetInstallLocation.h"
@@ -252,6 +253,44 @@ TEST_F(ContainerBuildTest, EveryBuildReadsTheSourcesAgainAndLeavesItsArchiveClos
     K->GetFileStats(K->GetIndexFromID(A->GetUniqueID()), S);
     EXPECT_EQ(S.FileSize, 17);
     EXPECT_TRUE(DeleteFileA(Archive.c_str()));
+}
+
+// A build has the files that it is about to compress deflated ahead: the
+// plan names those that the containers' build compresses, in its order
+// (each helper in turn, a file or a container's own files; excluded ones
+// only when the build takes them anyway).
+TEST_F(ContainerBuildTest, TheFilesPlannedAreThoseCompressedInTheirOrder) {
+    B->SetInclude(false);
+    auto NewDir = [&](const char* Name, TInstallContainer* In) {
+        TInstallDirectory* D = New<TInstallDirectory>(Root);
+        D->SetName(Name);
+        D->SetContainer(In);
+        D->SetArchiveFileType(Spec("psContainerArchiveFile"));
+        return D;
+    };
+    TInstallDirectory* Sub = NewDir("Sub", Dir);
+    TInstallDirectory* Off = NewDir("Off", Dir);
+    Off->SetInclude(false);
+    TInstallDirectory* Deep = NewDir("Deep", Sub);
+    for (auto [Obj, Name, In] : {std::tuple<const char*, const char*, TInstallContainer*>{"C", "c.txt", Sub},
+                                 {"D", "d.txt", Off}, {"E", "e.txt", Deep}, {"F", "f.txt", Sub}}) {
+        TInstallFile* F = SourceFile(Obj, Name, Name);
+        F->SetContainer(In);
+        F->SetArchiveFileType(Spec("psContainerArchiveFile"));
+    }
+    std::vector<String> Compressed;
+    for (TInstallFile* F : {A, B, Find<TInstallFile>(Root, "C"), Find<TInstallFile>(Root, "D"),
+                            Find<TInstallFile>(Root, "E"), Find<TInstallFile>(Root, "F")})
+        F->OnAfterCompress = [&](TCustomInstallFile* Done) { Compressed.push_back(Done->SourcePath()); };
+    for (const TCompressOptions& Options :
+         {TCompressOptions{coForceNetFilesLocal}, TCompressOptions{coForceNetFilesLocal, coIncludeExcluded}}) {
+        std::vector<String> Planned;
+        Dir->AddBuildSources(Options, Planned);
+        Compressed.clear();
+        Dir->Compress(Options);
+        EXPECT_EQ(Planned, Compressed);
+        EXPECT_EQ(Planned.size(), Options.Contains(coIncludeExcluded) ? 6u : 4u);
+    }
 }
 
 TEST_F(ContainerBuildTest, AFailingFileLeavesTheSettingsAsTheyWere) {
