@@ -15,7 +15,9 @@
 //      with the payload's directories and files added,
 // and prints each time, best of N runs, the ratios 2/1, 3/1 and 3/4, the
 // cost per file above raw deflate and what the whole process takes above
-// the build in the benchmark's own process. Builds 2 and 3 use the build's
+// the build in the benchmark's own process; last, the time that the setup
+// program alone takes to go into setup.1 (one entry: one thread), which
+// every -b spends where the benchmark's own builds take the 4 KB program. Builds 2 and 3 use the build's
 // threads (HARNWELL_BUILD_THREADS, else one per core), 5 as well. The
 // payloads: the files of SOURCE-FOLDER (generated as the other benchmarks do
 // when it is missing or empty), 300 mixed files of 76 MB in 10 folders, 1000
@@ -106,6 +108,40 @@ struct TRow {
     bool ProcessBuilt = true;               // every -b ended with status 0 and a setup.exe
 };
 
+// The setup program as Windows names it.
+std::string SetupProgram() {
+    std::string Program = INSTALL_PROGRAM;
+    if (!Program.empty() && Program[0] == '/') Program = "Z:" + Program;
+    for (char& C : Program)
+        if (C == '/') C = '\\';
+    return Program;
+}
+
+// The setup program alone deflated into an archive, as -b's setup.1 begins:
+// one entry, so one thread, whatever the build's threads. Best of Repeat.
+double SetupProgramAlone(const std::string& Work, int Repeat) {
+    double Best = 1e300;
+    for (int R = 0; R < Repeat; ++R) {
+        TObjectPtr<THnwlCompress> K(New<THnwlCompress>(nullptr));
+        K->SetCompressedFile(Work + "\\program.1");
+        K->GetFilesToProcess()->Add(SetupProgram());
+        const double T0 = Seconds();
+        K->Compress(lzcOverwrite, 0);
+        Best = std::min(Best, Seconds() - T0);
+    }
+    DeleteFileA((Work + "\\program.1").c_str());
+    return Best;
+}
+
+BOOL CALLBACK OneLanguage(HMODULE, LPCSTR, LPCSTR, WORD Language, LONG_PTR List) {
+    try {
+        reinterpret_cast<std::vector<WORD>*>(List)->push_back(Language);
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
 // A copy of the setup program whose project is the sample's, with its files
 // replaced by stand-ins and the payload's directories and files added to its
 // group, ready for -b: BUILD.INF names Work\procout. Empty on failure.
@@ -141,11 +177,7 @@ std::string MakeProcessSetup(const std::string& Work, const std::string& Source,
 
     const std::string Setup = Work + "\\setup", Exe = Setup + "\\Install.exe";
     CreateDirectoryA(Setup.c_str(), nullptr);
-    std::string Program = INSTALL_PROGRAM;
-    if (!Program.empty() && Program[0] == '/') Program = "Z:" + Program;
-    for (char& C : Program)
-        if (C == '/') C = '\\';
-    if (!CopyFileA(Program.c_str(), Exe.c_str(), FALSE)) return "";
+    if (!CopyFileA(SetupProgram().c_str(), Exe.c_str(), FALSE)) return "";
     std::vector<WORD> Languages;
     if (HMODULE M = LoadLibraryExA(Exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {
         EnumResourceLanguagesA(M, reinterpret_cast<LPCSTR>(RT_RCDATA), "TMAINFORM", OneLanguage,
@@ -343,6 +375,7 @@ int main(int argc, char** argv) {
               RunPayload(Rows[1], MixedDir, Mixed, Work, Program, Flags.Repeat) &&
               RunPayload(Rows[2], FlatDir, Flat, Work, Program, Flags.Repeat) &&
               RunPayload(Rows[3], FoldersDir, Folders, Work, Program, Flags.Repeat);
+    const double Alone = SetupProgramAlone(Work, Flags.Repeat);
     DeleteRegistryKeyTree(rrCurrentUser, Key);
     if (Before.empty())
         DeleteRegistryKeyTree(rrCurrentUser, ProcessKey);
@@ -370,5 +403,6 @@ int main(int argc, char** argv) {
                     R.SetupExe.c_str(), R.Same ? "" : "  BUILDS DIFFER", R.ProcessBuilt ? "" : "  -b FAILED");
         Same = Same && R.Same && R.ProcessBuilt;
     }
+    std::printf("the setup program alone into setup.1, part of every 5-3: %.3f s\n", Alone);
     return Same ? 0 : 1;
 }
