@@ -95,7 +95,7 @@ struct TFiles {
     public:
         TSource(TFiles& Files, const Bytes& Data, int64_t FailAfter) : Files(Files), Data(Data), FailAfter(FailAfter) {}
         int32_t Read(void* Buffer, int32_t Max) override {
-            if (FailAfter >= 0 && Pos >= FailAfter) throw Exception("the source cannot be read");
+            if (FailAfter >= 0 && static_cast<int64_t>(Pos) >= FailAfter) throw Exception("the source cannot be read");
             const auto N = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(Max), Data.size() - Pos));
             std::memcpy(Buffer, Data.data() + Pos, static_cast<size_t>(N));
             Pos += static_cast<size_t>(N);
