@@ -120,6 +120,12 @@ public:
     virtual void Build(const String& ExeName, const String& Dir, bool StandAlone);
     void BuildSet(const String& ExeName, const String& Dir, bool StandAlone, bool& Writing);
     void RemoveUnfinishedSet(const String& Dir, const std::vector<String>& Archives);
+    // Refuses a file of the install or a presetup file whose name is not a
+    // file's (a device such as COM1, NUL.txt): IEInstall naming it.
+    void RefuseDeviceNames();
+    // After the archives were built: refuses two files of one archive with
+    // one UniqueID, IEInstall naming both.
+    void RefuseSharedFileIDs();
     virtual void CleanupLoadingCopy();
     virtual void PrepareSetupProgram(const String& Dir, const String& ExeName);
     // "setup.1" in Dir: the install program, then the presetup files.
