@@ -341,6 +341,7 @@ void TCustomInstall::EndGoodInstall() {
     if (FRunAutomatic) Shutdown();
     RunFilesAfterInstall();
     FRunning = false;
+    ExitCode = ExitInstallCompleted;
 }
 
 void TCustomInstall::CleanupLoadingCopy() {

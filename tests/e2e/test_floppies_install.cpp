@@ -338,7 +338,7 @@ TEST_F(Floppies, CancelAtTheInstallsDiskPrompt) {
     ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Changer.Texts());
     EXPECT_EQ(FindTopWindow(kGood, 0, Pid), nullptr);
     ASSERT_TRUE(PressButton(Bad, "Finish"));
-    EXPECT_GE(WaitExit(Install, 60000), 0) << "the program does not end";
+    EXPECT_EQ(WaitExit(Install, 60000), 2) << "the program does not end with the status of a Cancel";
     // asked once; the Cancel ends the install as the user's abort, with no
     // error about the archive
     EXPECT_EQ(Changer.Texts(), std::vector<std::string>{"Please insert disk #2"});

@@ -269,7 +269,7 @@ protected:
         EXPECT_EQ(Page(kGood, 0), nullptr);
         EXPECT_TRUE(PressButton(Bad, "Finish"));
         EXPECT_TRUE(Boxes.WaitFor(1, 20000)) << "no message box with the reason";
-        EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+        EXPECT_EQ(WaitExit(Install, 30000), 1) << "the program does not end with the status of a failed install";
         const std::vector<std::string> Texts = Boxes.Texts();
         return Texts.empty() ? "" : Texts[0];
     }
