@@ -164,6 +164,17 @@ protected:
         RemoveDirectoryA((Dir + "\\Out").c_str());
         RemoveDirectoryA(Dir.c_str());
     }
+    // Answers the error box Box; the program then ends with status 1,
+    // having written no set, and the next start may follow.
+    void EndsAfterTheBoxWithStatus1(HWND Box) {
+        HWND Ok = FindControl(Box, "OK", "Button");
+        ASSERT_NE(Ok, nullptr);
+        Click(Ok);
+        EXPECT_EQ(ExitCode(20000), 1);
+        EXPECT_EQ(GetFileAttributesA((Dir + "\\Out\\setup.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+        TearDown();
+        Proc = PROCESS_INFORMATION{};
+    }
     // The exit code once the program has ended, or -1 when it goes on.
     long ExitCode(DWORD TimeoutMs) {
         if (WaitForSingleObject(Proc.hProcess, TimeoutMs) != WAIT_OBJECT_0) return -1;
@@ -179,10 +190,7 @@ TEST_F(Program, WithoutTheNovellClientWarnsAndEndsWithoutInstalling) {
     Start("noclient", false);
     HWND Box = FindTopWindow("Warning", 30000, Proc.dwProcessId);
     ASSERT_NE(Box, nullptr) << "no warning";
-    std::string Text;
-    for (const ControlInfo& C : ListControls(Box))
-        if (_stricmp(C.ClassName.c_str(), "Static") == 0 && !C.Text.empty()) Text = C.Text;
-    EXPECT_EQ(Text, kWarning);
+    EXPECT_EQ(BoxText(Box), kWarning);
     // the form shows as stored, not yet made to fill the screen
     HWND Main = MainFormOf(Proc.dwProcessId, 5000);
     ASSERT_NE(Main, nullptr);
@@ -273,13 +281,7 @@ TEST_F(Program, AStoredProjectWithoutAComponentTheFormUsesIsRefusedByName) {
         ASSERT_NE(Box, nullptr) << "no error shown";
         EXPECT_NE(FindControl(Box, kMissing, "Static"), nullptr);
         EXPECT_EQ(MainFormOf(Proc.dwProcessId, 0), nullptr);
-        HWND Ok = FindControl(Box, "OK", "Button");
-        ASSERT_NE(Ok, nullptr);
-        Click(Ok);
-        EXPECT_EQ(ExitCode(20000), 1);
-        EXPECT_EQ(GetFileAttributesA((Dir + "\\Out\\setup.exe").c_str()), INVALID_FILE_ATTRIBUTES);
-        TearDown();
-        Proc = PROCESS_INFORMATION{};
+        ASSERT_NO_FATAL_FAILURE(EndsAfterTheBoxWithStatus1(Box));
     }
 #endif
 }
@@ -337,13 +339,7 @@ TEST_F(Program, AFailedBuildAlsoWritesItsMessageToStandardError) {
         EXPECT_EQ(BoxText(Box), Want);
         // already there while the box waits
         EXPECT_EQ(ReadFileText(Dir + "\\stderr.txt"), R.Case == cNotABuild ? std::string() : Want + "\r\n");
-        HWND Ok = FindControl(Box, "OK", "Button");
-        ASSERT_NE(Ok, nullptr);
-        Click(Ok);
-        EXPECT_EQ(ExitCode(20000), 1);
-        EXPECT_EQ(GetFileAttributesA((Dir + "\\Out\\setup.exe").c_str()), INVALID_FILE_ATTRIBUTES);
-        TearDown();
-        Proc = PROCESS_INFORMATION{};
+        ASSERT_NO_FATAL_FAILURE(EndsAfterTheBoxWithStatus1(Box));
     }
 }
 
