@@ -20,6 +20,9 @@ else
 endif
 # The build's own makes print what they build, not the folders they enter.
 MAKEFLAGS += --no-print-directory
+# The tests, the demo and the benchmarks run in the build's own Wine prefixes
+# whatever prefix the shell names: they write to the registry and the drives.
+unexport WINEPREFIX
 # Installed without recommended packages; Wine's own fonts and the Liberation
 # fonts (only recommended by Wine) are named, as the windows' text needs them.
 PACKAGES = $(PACKAGES_ARCH) libz-mingw-w64-dev googletest cmake make \
