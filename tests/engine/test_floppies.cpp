@@ -329,7 +329,9 @@ TEST_F(FloppyTest, TheLoadersCopyGoesWhicheverWayTheTransferEnds) {
             Texts = Boxes.Texts();
         }
         EXPECT_EQ(Texts, R.Boxes);
-        if (R.End == eOntoTheDisk) EXPECT_TRUE(FileExists(Disk(1) + "\\files.1"));
+        if (R.End == eOntoTheDisk) {
+            EXPECT_TRUE(FileExists(Disk(1) + "\\files.1"));
+        }
         EXPECT_TRUE(QuitPending());
         DropQuit();
         EXPECT_FALSE(FileExists(Copy + "\\Install.exe"));
