@@ -18,7 +18,7 @@ bool IsAlpha(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); 
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 bool IsHex(char C) { return IsDigit(C) || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F'); }
 
-bool IsBlank(char C) { return C == ' ' || C == '\t'; }
+bool IsBlank(char C) { return C == ' '; }
 
 // The scheme before the first ":" of a reference, lower case; empty when
 // the reference has none (a ":" after a "/", "?" or "#" belongs to the path).
@@ -121,15 +121,16 @@ bool SameServer(const THttpAddress& A, const THttpAddress& B) {
 }
 
 bool ResolveRedirect(const THttpAddress& Base, const std::string& Location, THttpAddress& Out) {
-    size_t First = 0, End = Location.size();
-    while (First < End && IsBlank(Location[First])) ++First;
-    while (End > First && IsBlank(Location[End - 1])) --End;
-    std::string Ref = Location.substr(First, End - First);
-    for (char C : Ref) {
+    for (char C : Location) {
         const unsigned char U = static_cast<unsigned char>(C);
         if (U < 0x20 || U == 0x7F) return false;
     }
-    Ref = Ref.substr(0, Ref.find('#'));
+    // Without its fragment and the blanks around what is left.
+    const std::string Whole = Location.substr(0, Location.find('#'));
+    size_t First = 0, End = Whole.size();
+    while (First < End && IsBlank(Whole[First])) ++First;
+    while (End > First && IsBlank(Whole[End - 1])) --End;
+    const std::string Ref = Whole.substr(First, End - First);
     if (Ref.empty()) return false;
 
     THttpAddress Target = Base;
