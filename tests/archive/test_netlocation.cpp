@@ -137,6 +137,26 @@ std::string Decorated(const std::string& Msg, const std::string& Name, const std
 
 class HttpLocation : public NetTest {
 protected:
+    // Serves Name from Body, falling silent after StallAfter bytes of it (0:
+    // before the answer), and downloads it with Download; true when the
+    // location closed the silent connection (the server did not end it).
+    template <class F>
+    bool StalledDownload(const std::string& Name, const std::string& Body, int StallAfter, F&& Download) {
+        THttpReply R{"200 OK", Body};
+        R.StallAfter = StallAfter;
+        Server.Reply("/" + Name, R);
+        DeleteFileA(Local.c_str());
+        Events.clear();
+        const int Before = Server.GaveUp();
+        Download();
+        return GaveUpAtLeast(Server, Before + 1);
+    }
+    // What came before the silence, in whole blocks.
+    void ExpectTheStartOf(const std::string& Body, int StallAfter) {
+        const Bytes Got = ReadBytes(Local);
+        EXPECT_LE(Got.size(), size_t(StallAfter));
+        EXPECT_EQ(Got, Bytes(Body.begin(), Body.begin() + Got.size()));
+    }
     THttpServer Server;
 };
 
@@ -366,25 +386,19 @@ TEST_F(HttpLocation, SilentServerFailsTheDownloadAfterTheWait) {
     Make(Server.Host(), ipHTTP);
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
-        THttpReply R{"200 OK", Body};
-        R.StallAfter = C.StallAfter;
-        Server.Reply(std::string("/") + C.Name, R);
-        DeleteFileA(Local.c_str());
         // A server silent before its answer is asked again within the wait.
-        const int Before = Server.GaveUp();
-        const auto Start = loopback::Clock::now();
-        const std::string M = MessageOf([&] { Loc->DownloadFile(C.Name, Local); });
-        const auto Waited = loopback::Clock::now() - Start;
+        std::string M;
+        std::chrono::steady_clock::duration Waited{};
+        const bool Closed = StalledDownload(C.Name, Body, C.StallAfter, [&] {
+            const auto Start = loopback::Clock::now();
+            M = MessageOf([&] { Loc->DownloadFile(C.Name, Local); });
+            Waited = loopback::Clock::now() - Start;
+        });
         const std::string Head = std::string(C.Message) + ". Error message ";
         EXPECT_EQ(M.substr(0, Head.size()), Head) << M;
-        EXPECT_TRUE(GaveUpAtLeast(Server, Before + 1)) << "the server, not the location, ended the wait";
+        EXPECT_TRUE(Closed) << "the server, not the location, ended the wait";
         EXPECT_GE(Waited, std::chrono::milliseconds(900)) << "the location gave up before its wait";
-        // What came before the silence, or the part of it that whole blocks hold.
-        if (C.StallAfter > 0) {
-            const Bytes Got = ReadBytes(Local);
-            EXPECT_LE(Got.size(), size_t(C.StallAfter));
-            EXPECT_EQ(Got, Bytes(Body.begin(), Body.begin() + Got.size()));
-        }
+        if (C.StallAfter > 0) ExpectTheStartOf(Body, C.StallAfter);
         EXPECT_EQ(Events.back(), "BeforeDownload");
     }
     // The connection serves the next download, with the usual wait again: on
@@ -434,26 +448,18 @@ TEST_F(HttpLocation, CancelDuringASilentServerStopsTheDownloadAtOnce) {
     ASSERT_EQ(NetWaitTimeout, 30000u);
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
-        THttpReply R{"200 OK", Body};
-        R.StallAfter = C.StallAfter;
-        Server.Reply(std::string("/") + C.Name, R);
-        DeleteFileA(Local.c_str());
-        Events.clear();
-        const int Before = Server.GaveUp();
-        const auto Start = loopback::Clock::now();
-        {
+        std::chrono::steady_clock::duration Waited{};
+        const bool Closed = StalledDownload(C.Name, Body, C.StallAfter, [&] {
+            const auto Start = loopback::Clock::now();
             TCancelLater Cancel(600);
             Loc->DownloadFile(C.Name, Local);
-        }
-        const auto Waited = loopback::Clock::now() - Start;
+            Waited = loopback::Clock::now() - Start;
+        });
         EXPECT_TRUE(DownloadAborted);
         EXPECT_EQ(Events.back(), "AfterDownload aborted");
         EXPECT_LT(Waited, std::chrono::milliseconds(3000));
-        EXPECT_TRUE(GaveUpAtLeast(Server, Before + 1)) << "the stalled connection stays open";
-        // What came before the silence, in whole blocks.
-        const Bytes Got = ReadBytes(Local);
-        EXPECT_LE(Got.size(), size_t(C.StallAfter));
-        EXPECT_EQ(Got, Bytes(Body.begin(), Body.begin() + Got.size()));
+        EXPECT_TRUE(Closed) << "the stalled connection stays open";
+        ExpectTheStartOf(Body, C.StallAfter);
         DownloadAborted = false;
     }
 }
