@@ -41,8 +41,8 @@ static const char SAcceptHeader[] = "Accept: */*\r\n\r\n";
 // Not in every edition of the library's header.
 static constexpr DWORD StatusPermanentRedirect = 308;
 static constexpr DWORD ErrorRedirectFailed = 12156;   // ERROR_HTTP_REDIRECT_FAILED
-// A wait that ended without bytes, as the library gives it (the sockets' code, or its own).
-static constexpr DWORD WSAETIMEDOUT_CODE = 10060;
+// A wait of the sockets below the library that ran out (WSAETIMEDOUT).
+static constexpr DWORD SocketTimedOut = 10060;
 
 // ---------------------------------------------------------------------------
 // Entry points into the library, looked up by name.
@@ -171,7 +171,15 @@ void BoundWaits(const TWinInetEntryPoints& Api, void* Handle, DWORD ReceiveWait 
 
 // Whether a failed call of the library ended because its wait ran out: the
 // library's own code or the sockets' code.
-bool IsEndedWait(DWORD Code) { return Code == ERROR_INTERNET_TIMEOUT || Code == WSAETIMEDOUT_CODE; }
+bool IsEndedWait(DWORD Code) { return Code == ERROR_INTERNET_TIMEOUT || Code == SocketTimedOut; }
+
+// The status of the answer to an HTTP request; false when there is none.
+bool StatusOf(const TWinInetEntryPoints& Api, void* Request, DWORD& Status) {
+    DWORD Length = sizeof(Status);
+    DWORD Index = 0;
+    Status = 0;
+    return Api.HttpQueryInfo(Request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &Status, &Length, &Index);
+}
 
 }  // namespace
 
@@ -383,18 +391,15 @@ bool TCustomNetInstallLocation::SendHttpRequest(void* Connection, const String& 
 
 bool TCustomNetInstallLocation::RedirectionOf(const THttpAddress& Asked, THttpAddress& Next) {
     DWORD Status = 0;
-    DWORD Length = sizeof(Status);
-    DWORD Index = 0;
     // Without a status the answer is judged as it is (CheckHttpStatus).
-    if (!FApi->HttpQueryInfo(FFileHandle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &Status, &Length, &Index))
-        return false;
+    if (!StatusOf(*FApi, FFileHandle, Status)) return false;
     if (Status != HTTP_STATUS_MOVED && Status != HTTP_STATUS_REDIRECT && Status != HTTP_STATUS_REDIRECT_METHOD &&
         Status != HTTP_STATUS_REDIRECT_KEEP_VERB && Status != StatusPermanentRedirect)
         return false;
     std::vector<char> Buffer(2048);
     for (int Try = 0; Try < 2; ++Try) {
-        Length = static_cast<DWORD>(Buffer.size());
-        Index = 0;
+        DWORD Length = static_cast<DWORD>(Buffer.size());
+        DWORD Index = 0;
         if (FApi->HttpQueryInfo(FFileHandle, HTTP_QUERY_LOCATION, Buffer.data(), &Length, &Index)) {
             const String Location(Buffer.data(), std::min<size_t>(Length, Buffer.size()));
             // A redirection that names no place is an answer that is not the file.
@@ -493,12 +498,9 @@ int64_t TCustomNetInstallLocation::QueryFileSize() {
 
 void TCustomNetInstallLocation::CheckHttpStatus() {
     DWORD Status = 0;
-    DWORD Length = sizeof(Status);
-    DWORD Index = 0;
-    if (!FApi->HttpQueryInfo(FFileHandle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &Status, &Length, &Index))
-        RaiseNet<ENIL_FailDataQuery>(GetLastError(), SFailDataQuery, FRemoteName);
-    // The answer after the redirections the library followed: a missing
-    // file, or any other answer that is not the file, whatever its page says.
+    if (!StatusOf(*FApi, FFileHandle, Status)) RaiseNet<ENIL_FailDataQuery>(GetLastError(), SFailDataQuery, FRemoteName);
+    // The answer after the redirections followed: a missing file, or any
+    // other answer that is not the file, whatever its page says.
     if (Status == HTTP_STATUS_NOT_FOUND || Status == HTTP_STATUS_GONE)
         RaiseNet<ENIL_FileNotFound>(ERROR_SUCCESS, SFileNotFound, FRemoteName);
     if (Status < HTTP_STATUS_OK || Status > 299) RaiseNet<ENIL_ReadFile>(ERROR_SUCCESS, SReadFile, FRemoteName);

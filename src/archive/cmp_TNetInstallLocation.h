@@ -79,8 +79,10 @@ public:
     virtual void Connect();
     // Downloads RemoteName (relative to the login directory) into
     // LocalFileName, which is created or truncated. A download stopped by
-    // DownloadAborted returns normally, leaving the blocks written so far.
-    // On an error the local file is left as it is.
+    // DownloadAborted returns normally, leaving the blocks written so far
+    // (none, and no local file made, when the server had not answered yet).
+    // On an error the local file is left as it is. Over HTTP the server's
+    // redirections are followed, MaxHttpRedirects (uHttpRedirect.h) at most.
     virtual void DownloadFile(const String& RemoteName, const String& LocalFileName);
 
     TLoginInformation* GetLoginInformation() const { return FLoginInformation; }
@@ -124,7 +126,7 @@ protected:
     void CheckHttpStatus();
     // Reads the open file or request into the local file, block by block.
     void ReadToLocalFile();
-    // Reads the next block of up to BlockSize bytes; ENIL_ReadFile on a
+    // Reads the next block of up to 8,192 bytes; ENIL_ReadFile on a
     // failure. Over HTTP the wait for the server's next bytes is taken in
     // short parts, between which the windows are kept responsive and
     // DownloadAborted is looked at, up to NetWaitTimeout of silence in all;
