@@ -489,7 +489,7 @@ TEST_F(NetSetup, CancelDuringAStalledTransferActsAtOnce) {
     std::cout << "failed-install page " << Took << " ms after Cancel\n";
     EXPECT_LT(Took, 5000u) << "the Cancel waited for the server";
     ASSERT_TRUE(PressButton(Bad, "Finish"));
-    EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+    EXPECT_EQ(WaitExit(Install, 30000), 2) << "the program does not end with the status of a Cancel";
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{}) << "a failure, not a cancel";
     ExpectNoneOfTheArchive(V);
     EXPECT_EQ(SubKeys(HKEY_LOCAL_MACHINE, kRecords), std::vector<std::string>{}) << "the record stays after Cancel";
