@@ -15,18 +15,19 @@
 //      with the payload's directories and files added,
 // and prints each time, best of N runs, the ratios 2/1, 3/1 and 3/4, the
 // cost per file above raw deflate and what the whole process takes above
-// the build in the benchmark's own process; last, the time that the setup
-// program alone takes to go into setup.1 (one entry: one thread), which
-// every -b spends where the benchmark's own builds take the 4 KB program. Builds 2 and 3 use the build's
-// threads (HARNWELL_BUILD_THREADS, else one per core), 5 as well. The
-// payloads: the files of SOURCE-FOLDER (generated as the other benchmarks do
-// when it is missing or empty), 300 mixed files of 76 MB in 10 folders, 1000
-// files of 4 KB in one folder and 10,000 files of 4 KB in 100 folders (the
-// last three generated beside SOURCE-FOLDER when missing, with the kit's
-// folder and the install program that the whole build takes). Every build
-// of a payload must give the same bytes whatever its threads: the digests of
-// files.1, setup.1 and setup.exe are printed, and a run whose builds differ
-// (or whose -b fails) exits with 1.
+// the build in the benchmark's own process, with each payload's targets;
+// last, the time that the setup program alone takes to go into setup.1 (one
+// entry: one thread), which every -b spends where the benchmark's own
+// builds take the 4 KB program. Builds 2, 3 and 5 use the build's threads
+// (HARNWELL_BUILD_THREADS, else one per core). The payloads: the files of
+// SOURCE-FOLDER (generated as the other benchmarks do when it is missing or
+// empty), 300 mixed files of 81 MB in 10 folders, 1000 files of 4 KB in one
+// folder and 10,000 files of 4 KB in 100 folders (the last three generated
+// beside SOURCE-FOLDER when missing, with the kit's folder and the install
+// program that the whole build takes). Every build of a payload must give
+// the same bytes whatever its threads: the digests of files.1, setup.1 and
+// setup.exe are printed, and a run whose builds differ (or whose -b fails)
+// exits with 1.
 //
 //   build_bench SOURCE-FOLDER [--repeat N] [--generate COUNT]
 #include <windows.h>
@@ -106,6 +107,7 @@ struct TRow {
     std::string Files1, Setup1, SetupExe;   // digests of the first build
     bool Same = true;                       // every build gave the same bytes
     bool ProcessBuilt = true;               // every -b ended with status 0 and a setup.exe
+    bool SmallFiles = false;                // its target is the cost per file, not the ratios
 };
 
 // The setup program as Windows names it.
@@ -371,6 +373,7 @@ int main(int argc, char** argv) {
     Rows[1].Name = "300 mixed, 10 folders";
     Rows[2].Name = "1000 x 4 KB, one folder";
     Rows[3].Name = "10000 x 4 KB, 100 folders";
+    Rows[2].SmallFiles = Rows[3].SmallFiles = true;
     bool Ok = RunPayload(Rows[0], Source, Large, Work, Program, Flags.Repeat) &&
               RunPayload(Rows[1], MixedDir, Mixed, Work, Program, Flags.Repeat) &&
               RunPayload(Rows[2], FlatDir, Flat, Work, Program, Flags.Repeat) &&
@@ -391,14 +394,18 @@ int main(int argc, char** argv) {
     for (const TRow& R : Rows) {
         const double PerFile = 1e3 / static_cast<double>(R.Files);
         std::printf("%-30s %6zu files %10lld bytes\n", R.Name.c_str(), R.Files, static_cast<long long>(R.Bytes));
+        // The payloads of mixed sizes have targets for the whole build's
+        // ratios (to raw deflate, to the build on one thread), those of small
+        // files one for its cost per file above raw; -b one for its time
+        // above the build in this process.
         std::printf("  1 %8.3f s   2 %8.3f s   3 %8.3f s   4 %8.3f s   5 %8.3f s\n", R.Deflate, R.Archives, R.Build,
                     R.OneThread, R.ProcessBuilt ? R.Process : -1.0);
-        std::printf("  ratio 2/1 %.3f  3/1 %.3f  3/4 %.3f (target 0.35)  5-3 %+.3f s (target 0.3)\n",
-                    R.Archives / R.Deflate, R.Build / R.Deflate, R.Build / R.OneThread, R.Process - R.Build);
-        std::printf("  per file: raw %.3f ms, build of files.1 %+.3f ms, whole build %+.3f ms (target 0.2), on one "
-                    "thread %+.3f ms\n",
+        std::printf("  ratio 2/1 %.3f  3/1 %.3f%s  3/4 %.3f%s  5-3 %+.3f s (target 0.3)\n", R.Archives / R.Deflate,
+                    R.Build / R.Deflate, R.SmallFiles ? "" : " (target 1.15)", R.Build / R.OneThread,
+                    R.SmallFiles ? "" : " (target 0.35)", R.Process - R.Build);
+        std::printf("  per file: raw %.3f ms, build of files.1 %+.3f ms, whole build %+.3f ms%s, on one thread %+.3f ms\n",
                     R.Deflate * PerFile, (R.Archives - R.Deflate) * PerFile, (R.Build - R.Deflate) * PerFile,
-                    (R.OneThread - R.Deflate) * PerFile);
+                    R.SmallFiles ? " (target 0.2)" : "", (R.OneThread - R.Deflate) * PerFile);
         std::printf("  files.1 %s  setup.1 %s  setup.exe %s%s%s\n", R.Files1.c_str(), R.Setup1.c_str(),
                     R.SetupExe.c_str(), R.Same ? "" : "  BUILDS DIFFER", R.ProcessBuilt ? "" : "  -b FAILED");
         Same = Same && R.Same && R.ProcessBuilt;
