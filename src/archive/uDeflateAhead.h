@@ -63,7 +63,7 @@ public:
     // Threads workers (at least 1) deflating at zlib level ZlibLevel, with
     // at most AheadPerWorker entries per worker planned ahead of the one
     // taken last, and the bytes waiting bounded as above.
-    TDeflateAhead(int Threads, int ZlibLevel, TOpen Open, int64_t MaxWaiting = 32 << 20, int AheadPerWorker = 64);
+    TDeflateAhead(int Threads, int ZlibLevel, TOpen Open, int64_t MaxWaiting = 32 << 20, int AheadPerWorker = 16);
     ~TDeflateAhead();
     TDeflateAhead(const TDeflateAhead&) = delete;
     TDeflateAhead& operator=(const TDeflateAhead&) = delete;
