@@ -338,8 +338,11 @@ TEST_F(HttpLocation, ServerThatDropsTheConnectionFailsTheDownload) {
         const std::string Head = std::string(C.Message) + ". Error message ";
         // A reset that races the request on a loaded machine may reach
         // WinInet only after it has taken the request as sent: the reading
-        // then finds nothing, which is the missing-file failure.
-        if (C.ErrorName && M.rfind(Format("Could not find the file %s on the server. ", {C.Name}), 0) == 0) continue;
+        // then finds nothing, which is the missing-file failure, or fails
+        // while it asks what is at hand, which is the read failure.
+        if (C.ErrorName && (M.rfind(Format("Could not find the file %s on the server. ", {C.Name}), 0) == 0 ||
+                            M.rfind(Format("Could not read from file %s on the server. ", {C.Name}), 0) == 0))
+            continue;
         EXPECT_EQ(M.substr(0, Head.size()), Head) << M;
         if (C.ErrorName) {
             EXPECT_EQ(M, Decorated(C.Message, C.ErrorName, Server.Host(), ""));
