@@ -202,6 +202,9 @@ TEST(Paths, PlainPath) {
         std::string Plain = "stale";
         EXPECT_EQ(PlainPath(R.Path, Plain), R.Plain != nullptr) << R.Path;
         EXPECT_EQ(Plain, R.Plain ? R.Plain : "") << R.Path;
+        // the plain form is its own plain form
+        std::string Again;
+        if (R.Plain) EXPECT_TRUE(PlainPath(Plain, Again) && Again == Plain) << R.Path;
     }
 }
 
