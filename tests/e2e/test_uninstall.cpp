@@ -295,7 +295,9 @@ TEST_F(Uninstall, ADestinationTypedAnotherWayIsInstalledAndRemovedInItsPlainForm
     ASSERT_NO_FATAL_FAILURE(InstallProduct());
     if (IsSkipped()) return;
     for (const std::string& P : Logged)
-        if (P.rfind(ProgramsMenu(), 0) != 0) EXPECT_EQ(P.rfind(Dest + "\\", 0), 0u) << "logged: " << P;
+        if (P.rfind(ProgramsMenu(), 0) != 0) {
+            EXPECT_EQ(P.rfind(Dest + "\\", 0), 0u) << "logged: " << P;
+        }
     EXPECT_FALSE(DirExists(Base + "\\x"));
     HANDLE U = StartFromEntry();
     ASSERT_NE(U, nullptr);

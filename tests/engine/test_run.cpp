@@ -347,8 +347,12 @@ TEST_F(RunTest, ATypedDestinationIsUsedAndLoggedInItsPlainForm) {
         EXPECT_EQ(I->GetDestDir(), R.Plain);
         EXPECT_EQ(Bytes(R.Plain + "\\product.exe"), Bytes(Probe()));
         EXPECT_EQ(ReadRegistryString(rrLocalMachine, SUninstallKey + "\\Files", "File1", ""), R.Plain + "\\product.exe");
-        if (!R.NotMade.empty()) EXPECT_FALSE(DirectoryExists(R.NotMade)) << R.NotMade;
-        if (Boxes.empty()) EXPECT_TRUE(Launched());
+        if (!R.NotMade.empty()) {
+            EXPECT_FALSE(DirectoryExists(R.NotMade)) << R.NotMade;
+        }
+        if (Boxes.empty()) {
+            EXPECT_TRUE(Launched());
+        }
         DropQuit();
     }
 }

@@ -204,7 +204,9 @@ TEST(Paths, PlainPath) {
         EXPECT_EQ(Plain, R.Plain ? R.Plain : "") << R.Path;
         // the plain form is its own plain form
         std::string Again;
-        if (R.Plain) EXPECT_TRUE(PlainPath(Plain, Again) && Again == Plain) << R.Path;
+        if (R.Plain) {
+            EXPECT_TRUE(PlainPath(Plain, Again) && Again == Plain) << R.Path;
+        }
     }
 }
 
