@@ -374,6 +374,16 @@ protected:
         ASSERT_EQ(Command, "\"" + App + "\\Uninstall\\uninstall.exe\" " + Product);
     }
 
+    // The entry's command with its question answered Yes: the program says
+    // that the product has gone, and ends with 0.
+    void RemoveConfirmed() {
+        TRun Run(Command);
+        ASSERT_TRUE(Run.Started);
+        Run.Answer("Yes");
+        EXPECT_EQ(Run.Answer("OK"), "Kit Uninstall Test Product has been removed from this computer.");
+        EXPECT_EQ(Run.ExitCode(), 0u);
+    }
+
     // Nothing of the product is left, but the shared library with its
     // other product's count.
     void ExpectRemoved() {
@@ -470,11 +480,7 @@ TEST_F(UninstallProgram, RemovesItselfWhateverTheTemporaryFolderIsCalled) {
     };
     {
         TTempVariables Variables(Temp);
-        TRun Run(Command);
-        ASSERT_TRUE(Run.Started);
-        Run.Answer("Yes");
-        EXPECT_EQ(Run.Answer("OK"), "Kit Uninstall Test Product has been removed from this computer.");
-        EXPECT_EQ(Run.ExitCode(), 0u);
+        ASSERT_NO_FATAL_FAILURE(RemoveConfirmed());
     }
     ExpectRemoved();
     ExpectSelfRemoved();
@@ -596,13 +602,7 @@ TEST_F(UninstallProgram, AFileTheInstallKeptStaysAsItWas) {
     if (HasFatalFailure()) return;
     ASSERT_EQ(ReadText(System), Newer) << "the install wrote over the newer file";
     ASSERT_EQ(SharedCount(System), 1);
-    {
-        TRun Run(Command);
-        ASSERT_TRUE(Run.Started);
-        Run.Answer("Yes");
-        EXPECT_EQ(Run.Answer("OK"), "Kit Uninstall Test Product has been removed from this computer.");
-        EXPECT_EQ(Run.ExitCode(), 0u);
-    }
+    ASSERT_NO_FATAL_FAILURE(RemoveConfirmed());
     ExpectRemoved();
     ExpectSelfRemoved();
     EXPECT_EQ(ReadText(System), Newer);

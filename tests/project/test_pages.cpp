@@ -123,6 +123,14 @@ bool CaptionBecomes(HWND W, const std::string& New) {
     return WaitUntil([&] { return GetText(W) == New; }, 10000);
 }
 
+// The before-install wizard once its licence page shows, past it with
+// "Accept >"; null when the page does not show.
+HWND AcceptLicence() {
+    HWND W = WaitCaption("Software license agreement");
+    if (W) ClickButton(W, "Accept >");
+    return W;
+}
+
 class Pages : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -318,9 +326,8 @@ TEST_F(Pages, StartMenuPageSkippedWithoutAMainLinkGroup) {
     ASSERT_EQ(MainLinkGroup, nullptr);
     bool Ended = false;
     const bool Aborted = RunWizard(dmBeforeInstall, [&] {
-        HWND W = WaitCaption("Software license agreement");
+        HWND W = AcceptLicence();
         if (!W) return;
-        ClickButton(W, "Accept >");
         if (!CaptionBecomes(W, "Choose Destination Location")) return;
         ClickButton(W, "Next >");
         Ended = WaitWindowGone(W, 10000);
@@ -375,9 +382,8 @@ TEST_F(Pages, BrowseMakesTheMissingDestinationForTheBrowserOnly) {
     bool ExistedWhileOpen = false, RemovedAfter = false;
     std::string Shown, AfterRoot;
     const bool Aborted = RunWizard(dmBeforeInstall, [&] {
-        HWND W = WaitCaption("Software license agreement");
+        HWND W = AcceptLicence();
         if (!W) return;
-        ClickButton(W, "Accept >");
         if (!CaptionBecomes(W, "Choose Destination Location")) return;
         Shown = GetText(Visible(W, "Edit"));
         ClickButton(W, "&Browse");
@@ -449,6 +455,18 @@ void CancelWizardLeftOpen(HWND W) {
     if (W && IsWindowVisible(W)) ClickButton(W, "Cancel");
 }
 
+// Next on the start-menu page ends the wizard; a wizard left open elsewhere
+// is cancelled. Answers whether Next ended it.
+bool EndFromStartMenu(HWND W) {
+    bool Ended = false;
+    if (CaptionBecomes(W, "Select folder in start menu")) {
+        ClickButton(W, "Next >");
+        Ended = WaitWindowGone(W, 10000);
+    }
+    if (!Ended) CancelWizardLeftOpen(W);
+    return Ended;
+}
+
 }  // namespace
 
 // Letters typed on the pages, as the keyboard sends them to the control with
@@ -479,9 +497,8 @@ TEST_F(Pages, LettersTypedWithAltReachTheControlsThatUnderlineThem) {
     std::vector<std::string> Got;
     bool Ended = false;
     const bool Aborted = RunWizard(dmBeforeInstall, [&] {
-        HWND W = WaitCaption("Software license agreement");
+        HWND W = AcceptLicence();
         if (!W) return;
-        ClickButton(W, "Accept >");
         std::string Page = "Software license agreement";
         for (const Step& S : Steps) {
             if (Page != S.Page) {
@@ -513,11 +530,7 @@ TEST_F(Pages, LettersTypedWithAltReachTheControlsThatUnderlineThem) {
             Got.push_back(Done ? Names[S.Want] : "not: " + std::string(Names[S.Want]));
             Settle(W);
         }
-        if (GetText(W) == "Select folder in start menu") {
-            ClickButton(W, "Next >");
-            Ended = WaitWindowGone(W, 10000);
-        }
-        if (!Ended) CancelWizardLeftOpen(W);
+        Ended = EndFromStartMenu(W);
     });
     std::vector<std::string> Want;
     for (const Step& S : Steps) Want.push_back(Names[S.Want]);
@@ -548,9 +561,8 @@ TEST_F(Pages, NextRefusesADestinationThatIsNotAFullPath) {
     std::vector<std::string> Got;
     bool Ended = false;
     const bool Aborted = RunWizard(dmBeforeInstall, [&] {
-        HWND W = WaitCaption("Software license agreement");
+        HWND W = AcceptLicence();
         if (!W) return;
-        ClickButton(W, "Accept >");
         if (!CaptionBecomes(W, "Choose Destination Location")) return;
         for (const Row& R : Rows) {
             HWND Edit = Visible(W, "Edit");
@@ -574,11 +586,7 @@ TEST_F(Pages, NextRefusesADestinationThatIsNotAFullPath) {
             }
         }
         ClickButton(W, "Next >");
-        if (CaptionBecomes(W, "Select folder in start menu")) {
-            ClickButton(W, "Next >");
-            Ended = WaitWindowGone(W, 10000);
-        }
-        if (!Ended) CancelWizardLeftOpen(W);
+        Ended = EndFromStartMenu(W);
     });
     std::vector<std::string> Want;
     for (const Row& R : Rows) Want.push_back(R.Refused ? Refusal : "on");
@@ -596,9 +604,8 @@ TEST_F(Pages, TheLetterOfAHiddenButtonDoesNothing) {
     Install->SetDestDir("");
     bool Hidden = false, TabMoved = false, BrowserOpened = true, Ended = false;
     const bool Aborted = RunWizard(dmBeforeInstall, [&] {
-        HWND W = WaitCaption("Software license agreement");
+        HWND W = AcceptLicence();
         if (!W) return;
-        ClickButton(W, "Accept >");
         if (CaptionBecomes(W, "Choose Destination Location") &&
             WaitForFocus(W, FindControl(W, "Next >", "Button"), 10000)) {
             Hidden = !IsVisible(FindControl(W, "&Browse", "Button"));
@@ -627,9 +634,8 @@ TEST_F(Pages, TheLetterOfAHiddenButtonDoesNothing) {
 TEST_F(Pages, AltF4LeavesThePageOpen) {
     bool Focused = false, StillOpen = false, Ended = false;
     const bool Aborted = RunWizard(dmBeforeInstall, [&] {
-        HWND W = WaitCaption("Software license agreement");
+        HWND W = AcceptLicence();
         if (!W) return;
-        ClickButton(W, "Accept >");
         if (CaptionBecomes(W, "Choose Destination Location")) ClickButton(W, "Next >");
         if (CaptionBecomes(W, "Select folder in start menu") &&
             WaitForFocus(W, FindControl(W, "Next >", "Button"), 10000)) {
