@@ -590,6 +590,20 @@ public:
                 if (const std::string Profile = Paths.FolderForm(std::string(Buffer, N)); !Profile.empty())
                     AddProfiles(FolderOf(Profile));
         }
+        // Their short forms as well, for a log path that a part of could not
+        // be looked up to be made long.
+        auto ShortOf = [](const std::string& F) {
+            const std::string S = IsRoot(F) ? std::string() : WithoutBackslash(ShortPath(F));
+            return SameText(S, F) ? std::string() : Upper(S);
+        };
+        for (std::vector<std::string>* Set : {&Windows, &ProfileRoots}) {
+            const std::vector<std::string> Long = *Set;
+            for (const std::string& F : Long)
+                if (const std::string S = ShortOf(F); !S.empty()) Set->push_back(S);
+        }
+        const std::set<std::string> Long = Protected;
+        for (const std::string& F : Long)
+            if (const std::string S = ShortOf(F); !S.empty()) Protected.insert(S);
     }
 
     // What became of the folders of what was removed.
