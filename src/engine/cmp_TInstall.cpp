@@ -188,10 +188,13 @@ void TCustomInstall::BeforeDestruction() {
         try {
             // The batch file removes the program's folder, which the loader
             // made this program's current folder: neither the ending program
-            // nor the batch file may keep it as theirs.
-            SetCurrentDir(ExtractFilePath(FCleanupBatchFile));
+            // nor the batch file may keep it as theirs. From its own folder
+            // it is started by its name alone: nothing of the temporary
+            // folder's path ("&", "%PATH%", ...) reaches the command line,
+            // which the command processor reads as a command of its own.
+            const bool InItsFolder = SetCurrentDir(ExtractFilePath(FCleanupBatchFile));
             TObjectPtr<TProgramLauncher> Launcher(New<TProgramLauncher>(nullptr));
-            Launcher->FileName = FCleanupBatchFile;
+            Launcher->FileName = InItsFolder ? ".\\" + ExtractFileName(FCleanupBatchFile) : FCleanupBatchFile;
             Launcher->ShowMode = smHide;
             Launcher->Parameters.clear();
             Launcher->Launch();

@@ -309,6 +309,60 @@ TEST_F(RunTest, EndsOfARun) {
     ExitCode = 0;
 }
 
+// The destination as the destination page takes it, typed as the user
+// typed it: the install puts the file, and the uninstall log names it, in
+// the destination's full, plain form, which the install also keeps.
+TEST_F(RunTest, ATypedDestinationIsUsedAndLoggedInItsPlainForm) {
+    String Slashed = Base;
+    for (char& C : Slashed)
+        if (C == '\\') C = '/';
+    const struct {
+        String Typed, Plain, NotMade;
+    } Rows[] = {
+        {Slashed + "/Rel Slash/x/../Q\\", Base + "\\Rel Slash\\Q", Base + "\\Rel Slash\\x"},
+        {" " + Base + "\\.\\A\\\\B. \\..\\C. ", Base + "\\A\\C", Base + "\\A\\B"},
+        {"\\\\?\\" + Base + "\\Long", Base + "\\Long", ""},
+    };
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(R.Typed);
+        Renew();
+        RemoveOwnRecords();
+        DeleteRegistryKeyTree(rrLocalMachine, SUninstallKey);
+        DeleteFileA(Report.c_str());
+        CommandLine = "setup.exe " + Source();
+        LoadProject("");
+        // the product goes into the install's destination
+        auto* Product = dynamic_cast<TInstallFile*>(Form->FindComponent("Product"));
+        ASSERT_NE(Product, nullptr);
+        Product->SetDestDirType(dynamic_cast<TCustomPathSpecifier*>(Form->FindComponent("psContainerDestDir")));
+        Product->SetDestDir("");
+        TInstall* I = Install();
+        Listener->React = [&](int Code) {
+            if (Code != scBeforeInstall) return;
+            I->SetDestDirType(nullptr);   // as the page's edit sets it
+            I->SetDestDir(R.Typed);
+        };
+        std::vector<String> Boxes;
+        {
+            BoxAnswerer Answerer;
+            Run();
+            Boxes = Answerer.Texts();
+        }
+        EXPECT_EQ(Boxes, std::vector<String>{});
+        EXPECT_EQ(Listener->Ends(), (std::vector<int>{scGoodInstall, scAfterGoodInstall}));
+        EXPECT_EQ(I->GetDestDir(), R.Plain);
+        EXPECT_EQ(Bytes(R.Plain + "\\product.exe"), Bytes(Probe()));
+        EXPECT_EQ(ReadRegistryString(rrLocalMachine, SUninstallKey + "\\Files", "File1", ""), R.Plain + "\\product.exe");
+        if (!R.NotMade.empty()) {
+            EXPECT_FALSE(DirectoryExists(R.NotMade)) << R.NotMade;
+        }
+        if (Boxes.empty()) {
+            EXPECT_TRUE(Launched());
+        }
+        DropQuit();
+    }
+}
+
 TEST_F(RunTest, ShellLinkPassesPostTheirTextOnceEachAndTheArchiveIsReadOnce) {
     CommandLine = "setup.exe " + Source();
     LoadProject("");
@@ -699,9 +753,15 @@ TEST_F(RunTest, CancelRemovesTheLoadersCopyWhenAskedTo) {
         const String BatchDir = ShortPathOf(ExtractFilePath(Batch));
         ASSERT_FALSE(Exe.empty());
         ASSERT_FALSE(BatchDir.empty());
-        const std::string Expected = "ERASE " + Exe + "\r\nDELTREE /Y " + Dir + "\r\nRMDIR /S /Q " + Dir + "\r\nERASE " +
-                                     AddBackslash(BatchDir) + ExtractFileName(ChangeFileExt(Batch, ".PIF")) +
-                                     "\r\nERASE " + AddBackslash(BatchDir) + ExtractFileName(Batch) + "\r\n";
+        // the program is erased once it can be, after it has ended, and
+        // only then its folder
+        const std::string Expected = "SET HNWLTRY=\r\n:HNWLTRY\r\nERASE " + Exe + "\r\nIF NOT EXIST " + Exe +
+                                     " GOTO HNWLDONE\r\nPING -n 2 127.0.0.1 >NUL\r\nSET HNWLTRY=%HNWLTRY%.\r\n"
+                                     "IF NOT \"%HNWLTRY%\"==\"" + std::string(30, '.') + "\" GOTO HNWLTRY\r\n"
+                                     ":HNWLDONE\r\nSET HNWLTRY=\r\nDELTREE /Y " + Dir + "\r\nRMDIR /S /Q " + Dir +
+                                     "\r\nERASE " + AddBackslash(BatchDir) +
+                                     ExtractFileName(ChangeFileExt(Batch, ".PIF")) + "\r\nERASE " +
+                                     AddBackslash(BatchDir) + ExtractFileName(Batch) + "\r\n";
         EXPECT_EQ(Bytes(Batch), Expected);
         // the folder's argument is the copy's folder itself
         if (!R.FolderGoes) {
