@@ -186,6 +186,7 @@ void TInstallContainer::BeforeDestruction() {
         }
     FHelpers.clear();
     FReceiverCount = -1;
+    ForgetPathValues();
     if (FListed && InstallContainerList) InstallContainerList->Remove(this);
     FListed = false;
     inherited::BeforeDestruction();
@@ -201,6 +202,7 @@ TFileContainer* TInstallContainer::FileContainers(int Index) {
 
 void TInstallContainer::SetDestDir(const String& Value) {
     FDestDir = Value;
+    ForgetPathValues();
 }
 
 void TInstallContainer::SetDestDirType(TCustomPathSpecifier* Value) {
@@ -208,12 +210,14 @@ void TInstallContainer::SetDestDirType(TCustomPathSpecifier* Value) {
     if (!IsLoading() && Value) Value->CheckObject(this);
     FDestDirType = Value;
     if (Value) Value->FreeNotification(this);
+    ForgetPathValues();
 }
 
 void TInstallContainer::StoreDestination(TCustomPathSpecifier* Type, const String& Dir) {
     FDestDirType = Type;
     if (Type) Type->FreeNotification(this);
     FDestDir = Dir;
+    ForgetPathValues();
 }
 
 void TInstallContainer::ContainerDestroying(TInstallContainer* Container) {
@@ -239,7 +243,8 @@ void TInstallContainer::DoInformationEventControl(TObject* Sender, int Code, TOb
 void TInstallContainer::StatusNotify(TObject* Sender, int Code, TObject* PO) {}
 
 String TInstallContainer::GetDestination() {
-    String Path = FDestDirType ? FDestDirType->GetPath(this) + FDestDir : FDestDir;
+    // Within an install stage the specifier's path is resolved once.
+    String Path = FDestDirType ? FDestDirType->PathFor(this) + FDestDir : FDestDir;
     return RemoveBackslash(Path);
 }
 
@@ -354,12 +359,16 @@ bool TInstallContainer::IsIncluded() {
 void TInstallContainer::Loaded() {
     if (FDestDirTypeDefaulted && !FDestDirTypeAssigned) SetDestDirType(nullptr);
     FDestDirTypeDefaulted = false;
+    ForgetPathValues();   // what loading stored went past the setters
     inherited::Loaded();
 }
 
 void TInstallContainer::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent && AComponent == FDestDirType) FDestDirType = nullptr;
+    if (Operation == opRemove && AComponent && AComponent == FDestDirType) {
+        FDestDirType = nullptr;
+        ForgetPathValues();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -392,6 +401,7 @@ void TInstallObject::SetContainer(TInstallContainer* Value) {
     if (Value) Value->AddHelper(this);
     if (FContainer) FContainer->RemoveHelper(this);
     FContainer = Value;
+    ForgetPathValues();
     if (IsLoading()) return;
     if (Value)
         StoreDestination(Spec, "");
@@ -723,10 +733,12 @@ struct TArchiveHold {
 };
 
 // The uninstall log's subkey stays open from one file to the next as well,
-// and the folders made for the files are remembered.
+// the folders made for the files are remembered, and so are the paths of
+// the specifiers.
 struct TInstallStage {
     TInstallStage() { HoldInstallStage(true); }
     ~TInstallStage() { HoldInstallStage(false); }
+    TPathValuesHold Paths;
 };
 }  // namespace
 
@@ -965,6 +977,7 @@ TpsFileContainer::TpsFileContainer(TComponent* AOwner, TFileContainer* AFileCont
 void TpsFileContainer::SetFileContainer(TFileContainer* Value) {
     FFileContainer = Value;
     if (Value) Value->FreeNotification(this);
+    ForgetPathValues();
 }
 
 void TpsFileContainer::Loaded() {
@@ -999,7 +1012,10 @@ void TpsFileContainer::SetName(const String& NewName) {
 
 void TpsFileContainer::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent && AComponent == FFileContainer) FFileContainer = nullptr;
+    if (Operation == opRemove && AComponent && AComponent == FFileContainer) {
+        FFileContainer = nullptr;
+        ForgetPathValues();
+    }
 }
 
 void TpsFileContainer::CheckObject(TComponent* Object) {
@@ -1246,6 +1262,7 @@ void TCustomInstallFile::ApplyProperties(TInstallContainer* C, const String& I, 
     FDestName = DestName;
     FFileType = T;
     FActiveX = X;
+    ForgetPathValues();
 }
 
 // ---------------------------------------------------------------------------

@@ -289,6 +289,7 @@ void TCustomInstallShellLink::SetObjectLocationType(TCustomPathSpecifier* Value)
 }
 
 void TCustomInstallShellLink::SetObjectLink(TInstallContainer* Value) {
+    ForgetPathValues();   // the target's path is the link's object location
     if (IsLoading()) {
         FObjectLink = Value;
         return;

@@ -1,5 +1,6 @@
 #include "routines_ExpandPaths.h"
 #include "cmp_TInstallContainer.h"
+#include "cmp_TPathSpecifier.h"
 #include "cmp_TTranslator.h"
 #include "exceptions_Harnwell.h"
 #include "routines_API.h"
@@ -16,21 +17,44 @@ String ShellFolder(const char* Name, const String& Default) {
 String CurrentDrive() { return ExtractFileDrive(GetCurrentDir()); }
 }  // namespace
 
-String GetStartMenuDir() { return ShellFolder("Start Menu", AddBackslash(GetWindowsDir()) + "Startmen"); }
+// While an install stage holds the paths, each lookup reads the registry
+// once (cmp_TPathSpecifier); the keys are these tags' addresses.
+namespace {
+char StartMenuTag, ProgramsMenuTag, DesktopTag, StartupMenuTag, ProgramFilesTag, CommonFilesTag;
+}  // namespace
 
-String GetProgramsMenuDir() { return ShellFolder("Programs", AddBackslash(GetStartMenuDir()) + "Programs"); }
+String GetStartMenuDir() {
+    return RememberedPathValue(&StartMenuTag,
+                               [] { return ShellFolder("Start Menu", AddBackslash(GetWindowsDir()) + "Startmen"); });
+}
 
-String GetDesktopDir() { return ShellFolder("Desktop", AddBackslash(GetWindowsDir()) + "Desktop"); }
-String GetStartupMenuDir() { return ShellFolder("Startup", AddBackslash(GetWindowsDir()) + "Startup"); }
+String GetProgramsMenuDir() {
+    return RememberedPathValue(&ProgramsMenuTag,
+                               [] { return ShellFolder("Programs", AddBackslash(GetStartMenuDir()) + "Programs"); });
+}
+
+String GetDesktopDir() {
+    return RememberedPathValue(&DesktopTag,
+                               [] { return ShellFolder("Desktop", AddBackslash(GetWindowsDir()) + "Desktop"); });
+}
+
+String GetStartupMenuDir() {
+    return RememberedPathValue(&StartupMenuTag,
+                               [] { return ShellFolder("Startup", AddBackslash(GetWindowsDir()) + "Startup"); });
+}
 
 String GetProgramFilesDir() {
-    return RemoveBackslash(ReadRegistryString(rrLocalMachine, CurrentVersionKey, "ProgramFilesDir",
-                                              AddBackslash(CurrentDrive()) + "Program Files"));
+    return RememberedPathValue(&ProgramFilesTag, [] {
+        return RemoveBackslash(ReadRegistryString(rrLocalMachine, CurrentVersionKey, "ProgramFilesDir",
+                                                  AddBackslash(CurrentDrive()) + "Program Files"));
+    });
 }
 
 String GetCommonFilesDir() {
-    return RemoveBackslash(ReadRegistryString(rrLocalMachine, CurrentVersionKey, "CommonFilesDir",
-                                              AddBackslash(CurrentDrive()) + "Program Files\\Common Files"));
+    return RememberedPathValue(&CommonFilesTag, [] {
+        return RemoveBackslash(ReadRegistryString(rrLocalMachine, CurrentVersionKey, "CommonFilesDir",
+                                                  AddBackslash(CurrentDrive()) + "Program Files\\Common Files"));
+    });
 }
 
 // ---------------------------------------------------------------------------
