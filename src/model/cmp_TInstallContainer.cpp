@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "Forms.h"
 #include "cmp_TUninstallEXE.h"
@@ -83,6 +84,13 @@ bool IsFormOwner(TComponent* Owner) {
     return dynamic_cast<TCustomForm*>(Owner) != nullptr;
 }
 
+// Those that hear of every install object that goes.
+std::unordered_set<TInstallContainer*>& Listeners() {
+    static auto* L = new std::unordered_set<TInstallContainer*>;
+    return *L;
+}
+uint64_t Creations = 0;
+
 OSSet InitialOS() {
     if (GetOSVersion() == osLinux) return OSSet{osLinux};
     return OSSet{oswin95, oswinNT, oswin2K, oswin98, oswinME, oswinXP};
@@ -118,8 +126,10 @@ int TInstallContainerList::Add(TInstallContainer* Item) {
     return TList::Add(Item);
 }
 
+// Each object is listed once, and a project's objects go the last made
+// first: the search starts from the end.
 int TInstallContainerList::Remove(TInstallContainer* Item) {
-    return TList::Remove(Item);
+    return TList::RemoveItem(Item, FromEnd);
 }
 
 int TCustomInstallFileList::Add(TCustomInstallFile* Item) {
@@ -128,7 +138,7 @@ int TCustomInstallFileList::Add(TCustomInstallFile* Item) {
 }
 
 int TCustomInstallFileList::Remove(TCustomInstallFile* Item) {
-    return TList::Remove(Item);
+    return TList::RemoveItem(Item, FromEnd);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,6 +170,7 @@ TInstallContainer::TInstallContainer(TComponent* AOwner) : TComponent(AOwner) {
     // On a new form the specifiers precede the first install object.
     if (IsFormOwner(AOwner) && StandardPathSpecList) StandardPathSpecList->CreateMissingSpecifiers(AOwner);
     FOS = InitialOS();
+    FCreation = ++Creations;
     if (InstallContainerList) {
         InstallContainerList->Add(this);
         FListed = true;
@@ -168,22 +179,52 @@ TInstallContainer::TInstallContainer(TComponent* AOwner) : TComponent(AOwner) {
 
 TInstallContainer::~TInstallContainer() {
     // Only reached without BeforeDestruction when the construction failed.
+    if (FListens) Listeners().erase(this);
+    for (TInstallContainer* H : FHelpers) H->DropHolder(this);
     if (FListed && InstallContainerList) InstallContainerList->Remove(this);
+}
+
+void TInstallContainer::AfterConstruction() {
+    inherited::AfterConstruction();
+    FListens = HearsOfEveryContainer();
+    if (FListens) Listeners().insert(this);
+}
+
+bool TInstallContainer::HearsOfEveryContainer() const {
+    const std::type_info& Class = typeid(*this);
+    return Class != typeid(TInstallGroup) && Class != typeid(TCustomInstallGroup) && Class != typeid(TInstallDirectory) &&
+           Class != typeid(TCustomInstallFile) && Class != typeid(TInstallFile) && Class != typeid(TUninstallEXE);
+}
+
+void TInstallContainer::DropHolder(TInstallContainer* Holder) {
+    auto It = FHolders.find(Holder);
+    if (It != FHolders.end() && --It->second <= 0) FHolders.erase(It);
 }
 
 void TInstallContainer::BeforeDestruction() {
     Destroying();
-    if (InstallContainerList)
-        for (int I = InstallContainerList->GetCount() - 1; I >= 0; --I) {
-            if (I >= InstallContainerList->GetCount()) continue;
-            TInstallContainer* Other = InstallContainerList->Items(I);
-            if (Other == this) continue;
-            try {
-                Other->ContainerDestroying(this);
-            } catch (...) {
-                // a destruction goes on whatever the others make of it
-            }
+    // Those that may hold it are told, the last made first: the ones that
+    // hold it, and those that hear of every one that goes. A container of a
+    // project that goes as a whole is so not told to every other one.
+    if (FListens) Listeners().erase(this);
+    FListens = false;
+    std::vector<TInstallContainer*> Told;
+    Told.reserve(FHolders.size() + Listeners().size());
+    for (const auto& H : FHolders) Told.push_back(H.first);
+    for (TInstallContainer* L : Listeners())
+        if (!FHolders.count(L)) Told.push_back(L);
+    std::sort(Told.begin(), Told.end(),
+              [](const TInstallContainer* A, const TInstallContainer* B) { return A->FCreation > B->FCreation; });
+    for (TInstallContainer* Other : Told) {
+        // One that went meanwhile, or no longer holds it, has nothing to hear.
+        if (Other == this || (!FHolders.count(Other) && !Listeners().count(Other))) continue;
+        try {
+            Other->ContainerDestroying(this);
+        } catch (...) {
+            // a destruction goes on whatever the others make of it
         }
+    }
+    for (TInstallContainer* H : FHelpers) H->DropHolder(this);
     FHelpers.clear();
     FReceiverCount = -1;
     ForgetPathValues();
@@ -271,6 +312,7 @@ void TInstallContainer::AddHelper(TInstallContainer* Helper) {
         }
     if (Helper->ClassNameIs("TINSTALLBDE")) Index = 0;
     FHelpers.insert(FHelpers.begin() + static_cast<std::ptrdiff_t>(Index), Helper);
+    Helper->AddHolder(this);
     FReceiverCount = -1;
 }
 
@@ -278,6 +320,7 @@ void TInstallContainer::RemoveHelper(TComponent* Helper) {
     if (!Helper) return;
     for (auto It = FHelpers.begin(); It != FHelpers.end(); ++It)
         if (*It == Helper) {
+            (*It)->DropHolder(this);
             FHelpers.erase(It);
             FReceiverCount = -1;
             return;
@@ -381,7 +424,7 @@ void TInstallObject::AfterConstruction() {
         TpsContainerDestDir* Spec = StandardSpecifier<TpsContainerDestDir>();
         CurrentInstall->AddHelper(this);
         FContainerDefaulted = true;
-        FContainer = CurrentInstall;
+        StoreContainer(CurrentInstall);
         StoreDestination(Spec, "");
         FDestDirTypeDefaulted = true;
     }
@@ -400,13 +443,26 @@ void TInstallObject::SetContainer(TInstallContainer* Value) {
     TpsContainerDestDir* Spec = (Value && !IsLoading()) ? StandardSpecifier<TpsContainerDestDir>() : nullptr;
     if (Value) Value->AddHelper(this);
     if (FContainer) FContainer->RemoveHelper(this);
-    FContainer = Value;
+    StoreContainer(Value);
     ForgetPathValues();
     if (IsLoading()) return;
     if (Value)
         StoreDestination(Spec, "");
     else if (dynamic_cast<TpsContainerDestDir*>(FDestDirType))
         FDestDirType = nullptr;
+}
+
+void TInstallObject::StoreContainer(TInstallContainer* Value) {
+    if (Value == FContainer) return;
+    if (FContainer) FContainer->DropHolder(this);
+    FContainer = Value;
+    if (Value) Value->AddHolder(this);
+}
+
+void TInstallObject::BeforeDestruction() {
+    // Going, it has nothing more to hear of its container.
+    if (FContainer) FContainer->DropHolder(this);
+    inherited::BeforeDestruction();
 }
 
 void TInstallObject::ContainerDestroying(TInstallContainer* Container) {
