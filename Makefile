@@ -20,6 +20,9 @@ else
 endif
 # The build's own makes print what they build, not the folders they enter.
 MAKEFLAGS += --no-print-directory
+# The tests, the demo and the benchmarks run in the build's own Wine prefixes
+# whatever prefix the shell names: they write to the registry and the drives.
+unexport WINEPREFIX
 # Installed without recommended packages; Wine's own fonts and the Liberation
 # fonts (only recommended by Wine) are named, as the windows' text needs them.
 PACKAGES = $(PACKAGES_ARCH) libz-mingw-w64-dev googletest cmake make \
@@ -75,7 +78,7 @@ sizes:
 BENCH_DIR ?= $(BUILD)/bench-payload
 BENCH_WIN = Z:$(subst /,\,$(abspath $(BENCH_DIR)))
 # The install benchmark runs on the default payload and on four more, each
-# generated once in its own folder: 300 mixed files of about 70 MB, 1000
+# generated once in its own folder: 300 mixed files of about 80 MB, 1000
 # files of 4 KB in one folder, 10,000 in 100 folders and 10,000 in one; the
 # "row" lines of all of them are repeated at the end. The road benchmark
 # (bench/road.sh) then makes an own product of three of those payloads, builds
@@ -90,7 +93,7 @@ bench: build
 	rows=$(BENCH_DIR)/install-rows.txt; : > $$rows; \
 	run() { out=$(BENCH_DIR)/install-$$1.txt; shift; $(INSTALL_BENCH) "$$@" $(BENCH_ARGS) > $$out 2>&1 || rc=1; cat $$out; grep '^row ' $$out >> $$rows; }; \
 	run mixed24 '$(BENCH_WIN)\src' --label '300 mixed, 24 MB'; \
-	run mixed70 '$(BENCH_WIN)\mixed70' --generate 300 --scale 3 --label '300 mixed, 70 MB'; \
+	run mixed81 '$(BENCH_WIN)\mixed81' --generate 300 --scale 3 --label '300 mixed, 81 MB'; \
 	run small1000 '$(BENCH_WIN)\small1000' --files 1000 --size 4096 --label '1000 x 4 KB, 1 folder'; \
 	run small10000 '$(BENCH_WIN)\small10000' --files 10000 --size 4096 --folders 100 --label '10000 x 4 KB, 100 folders'; \
 	run flat10000 '$(BENCH_WIN)\flat10000' --files 10000 --size 4096 --label '10000 x 4 KB, 1 folder'; \

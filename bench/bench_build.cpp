@@ -89,6 +89,7 @@ struct TRow {
     double Deflate = 1e300, Archives = 1e300, Build = 1e300;
     std::string Files1, SetupExe;   // digests of the first build
     bool Same = true;               // every build gave the same bytes
+    bool SmallFiles = false;        // its target is the cost per file, not the ratio
 };
 
 // Builds the payload's install Repeat times into Work, timing raw deflate,
@@ -217,6 +218,7 @@ int main(int argc, char** argv) {
     Rows[0].Name = "payload (" + std::to_string(Large.size()) + " files)";
     Rows[1].Name = "1000 x 4 KB, one folder";
     Rows[2].Name = "10000 x 4 KB, 100 folders";
+    Rows[1].SmallFiles = Rows[2].SmallFiles = true;
     bool Ok = RunPayload(Rows[0], Source, Large, Work, Program, Flags.Repeat) &&
               RunPayload(Rows[1], Beside + "\\build-1000x4k", Flat, Work, Program, Flags.Repeat) &&
               RunPayload(Rows[2], Beside + "\\build-10000x4k", Folders, Work, Program, Flags.Repeat);
@@ -230,10 +232,14 @@ int main(int argc, char** argv) {
     for (const TRow& R : Rows) {
         const double PerFile = 1e3 / static_cast<double>(R.Files);
         std::printf("%-30s %6zu files %10lld bytes\n", R.Name.c_str(), R.Files, static_cast<long long>(R.Bytes));
-        std::printf("  1 %8.3f s   2 %8.3f s   3 %8.3f s   ratio 2/1 %.3f  3/1 %.3f (target 1.15)\n", R.Deflate,
-                    R.Archives, R.Build, R.Archives / R.Deflate, R.Build / R.Deflate);
-        std::printf("  per file: raw %.3f ms, build of files.1 +%.3f ms, whole build +%.3f ms (target 0.5)\n",
-                    R.Deflate * PerFile, (R.Archives - R.Deflate) * PerFile, (R.Build - R.Deflate) * PerFile);
+        // The payload of mixed sizes has a target for the whole build's
+        // ratio to raw deflate, the payloads of small files one for its cost
+        // per file above raw.
+        std::printf("  1 %8.3f s   2 %8.3f s   3 %8.3f s   ratio 2/1 %.3f  3/1 %.3f%s\n", R.Deflate, R.Archives,
+                    R.Build, R.Archives / R.Deflate, R.Build / R.Deflate, R.SmallFiles ? "" : " (target 1.15)");
+        std::printf("  per file: raw %.3f ms, build of files.1 +%.3f ms, whole build +%.3f ms%s\n",
+                    R.Deflate * PerFile, (R.Archives - R.Deflate) * PerFile, (R.Build - R.Deflate) * PerFile,
+                    R.SmallFiles ? " (target 0.5)" : "");
         std::printf("  files.1 %s  setup.exe %s%s\n", R.Files1.c_str(), R.SetupExe.c_str(),
                     R.Same ? "" : "  BUILDS DIFFER");
         Same = Same && R.Same;

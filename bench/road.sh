@@ -74,7 +74,7 @@ python3 "$HERE/road_form.py" "$SAMPLE_SRC/src/project/uInstMain.txt" "$OWN/uInst
     "$(own_winpath "$PAYLOAD")" "$(own_winpath "$OWN/setup-files")" "$PRODUCT" >/dev/null ||
     fail "the stored form could not be made"
 B0=$(date +%s.%N)
-own_product_build "$OWN" "$OWN/uInstMain.txt" "$BUILD/tests/e2e/set_form.exe" || fail "the build failed"
+own_product_build "$OWN" "$BUILD/tests/e2e/set_form.exe" "TMAINFORM=$OWN/uInstMain.txt" || fail "the build failed"
 B1=$(date +%s.%N)
 
 # The install, as a user starts it.

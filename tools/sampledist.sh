@@ -19,10 +19,12 @@
 #   sample_check TREE          checks files.1's entry count and setup.exe's
 #                              loader, self-extract record and checksum
 #   sample_restore             puts drive Z: and the registry back
-#   own_product_build DIR FORM SET_FORM
+#   own_product_build DIR SET_FORM RESOURCE=FORM...
 #                              an author's own product as the README's guide
-#                              makes it: DIR/setup/Install.exe with the stored
-#                              form FORM (put in by the program SET_FORM),
+#                              makes it: DIR/setup/Install.exe with each stored
+#                              form FORM as its RESOURCE (TMAINFORM, the
+#                              project; TLICENSEFORM, the licence page ...),
+#                              put in by the program SET_FORM,
 #                              BUILD.INF naming DIR/build, the kit's folder
 #                              DIR/kit on the library search path of the
 #                              prefix (a prefix of the caller's own), and the
@@ -187,11 +189,14 @@ sample_check() {
 own_winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 own_product_build() {
-    local own=$1 form=$2 setform=$3 pid rc _ f
+    local own=$1 setform=$2 pid rc _ f pair
+    shift 2
     mkdir -p "$own/setup" "$own/kit" "$own/build"
     cp "$BUILD/src/project/Install.exe" "$own/setup/Install.exe"
-    "$RUN" "$setform" "$(own_winpath "$own/setup/Install.exe")" TMAINFORM "$(own_winpath "$form")" ||
-        sample_fail "the stored form could not be put into the setup program" || return 1
+    for pair in "$@"; do
+        "$RUN" "$setform" "$(own_winpath "$own/setup/Install.exe")" "${pair%%=*}" "$(own_winpath "${pair#*=}")" ||
+            sample_fail "the stored form ${pair#*=} could not be put into the setup program" || return 1
+    done
     printf '%s\r\n' "$(own_winpath "$own/build")" > "$own/setup/BUILD.INF"
     echo "Harnwell kit 5.2" > "$own/kit/H32V52.TXT"
     cp "$SAMPLE_LOADER" "$own/kit/"

@@ -1,6 +1,7 @@
 // An install author's own product: the project's stored form changed as the
-// README tells (another name, maker, folder, five files, start-menu folder
-// and shortcuts), built with Install.exe -b, installed from its setup.exe
+// README tells (another name, maker, folder, six files of which one in a
+// data folder, start-menu folder, shortcuts and licence page), built with
+// Install.exe -b, installed from its setup.exe
 // with the wizard's proposals, and removed through its Add/Remove Programs
 // command. run-e2e-own.sh makes and builds it and starts this program in a
 // Wine prefix of its own; the results are read from outside the program.
@@ -28,7 +29,8 @@ const std::string kProduct = "Merrow Lantern 2.1";
 const std::string kArpKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + kProduct;
 const std::string kFolder = "\\Merrow\\Lantern 2";   // below the program-files folder
 const std::string kMenu = "Merrow Lantern 2";
-const char* const kFiles[] = {"LANTERN.DAT", "lantern.exe", "lantern.dll", "ReadMe.txt", "LANTERN.HLP"};
+const char* const kFiles[] = {"LANTERN.DAT", "lantern.exe", "lantern.dll", "ReadMe.txt", "LANTERN.HLP",
+                              "data\\lantern.map"};
 
 const Shortcut kLinks[] = {
     {"uninstall.lnk", "Uninstall\\uninstall.exe", true},
@@ -83,10 +85,16 @@ protected:
         BoxWatcher Boxes(InstallPid);
         HWND W = WaitForWindowOrBox(kLicence, InstallPid, Boxes, 30000);
         ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
-        bool OwnLicence = false;
-        for (const ControlInfo& C : ListControls(W))
+        bool OwnLicence = false, OwnVersion = false, OwnLine = false;
+        for (const ControlInfo& C : ListControls(W)) {
             OwnLicence = OwnLicence || C.Text.find("Licence of " + kProduct) != std::string::npos;
+            OwnVersion = OwnVersion || C.Text == "v2.1";
+            OwnLine = OwnLine || C.Text == "By clicking on Accept below, you agree to the licence of " + kProduct + ".";
+            EXPECT_EQ(C.Text.find("v5.0"), std::string::npos) << "the licence page shows the sample's version";
+        }
         EXPECT_TRUE(OwnLicence) << "the licence page does not show the product's licence";
+        EXPECT_TRUE(OwnVersion) << "the licence page does not show the product's version";
+        EXPECT_TRUE(OwnLine) << "the licence page does not show the product's line about its button";
         ASSERT_TRUE(PressButton(W, "Accept >"));
 
         ASSERT_EQ(FindTopWindow(kDestination, 10000, InstallPid), W);
@@ -109,8 +117,8 @@ protected:
     std::vector<HANDLE> Started;
 };
 
-// The five files and the kit's uninstall program at the product's own
-// place, byte for byte as the author's; none of the sample's files; the
+// The six files (one in the data folder) and the kit's uninstall program
+// at the product's own place, byte for byte as the author's; none of the sample's files; the
 // shortcuts in the product's start-menu folder; the Add/Remove Programs
 // entry with the product's information; the help file registered.
 TEST_F(OwnProduct, InstallsItsFilesShortcutsAndEntry) {

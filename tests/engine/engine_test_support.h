@@ -10,6 +10,7 @@
 #include <iterator>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 #include "Forms.h"
 #include "StoredForm.h"
@@ -19,14 +20,20 @@
 
 namespace enginetest {
 
+// The message of the E that Fn raises; any other exception of the kit is
+// named as of the wrong class.
 template <class E, class F>
 String MessageOf(F Fn) {
+    static_assert(std::is_base_of_v<Exception, E>);
     try {
         Fn();
-    } catch (E& X) {
-        return X.Message;
     } catch (Exception& X) {
-        return "wrong class: " + X.Message;
+        if constexpr (std::is_same_v<E, Exception>) {
+            return X.Message;
+        } else {
+            if (dynamic_cast<E*>(&X)) return X.Message;
+            return "wrong class: " + X.Message;
+        }
     }
     return "no exception";
 }

@@ -513,7 +513,9 @@ TEST_F(BuildTest, AFailedBuildLeavesNoSetInTheBuildFolder) {
             File->OnAfterCompress = [](TObject*) { throw Exception("handler failed"); };
         }
         EXPECT_EQ(MessageOf<Exception>([&] { Install()->Build(Probe(), Out, true); }), R.Message + Removed);
-        if (R.RenameSource) ASSERT_TRUE(MoveFileA(Away.c_str(), Source.c_str()));
+        if (R.RenameSource) {
+            ASSERT_TRUE(MoveFileA(Away.c_str(), Source.c_str()));
+        }
         std::vector<String> Left;
         FilesBelow(Out, "", Left);
         EXPECT_EQ(Left, R.Left);   // no set, no half-written or temporary file
@@ -532,8 +534,10 @@ TEST_F(BuildTest, AFailedBuildLeavesNoSetInTheBuildFolder) {
         // with the date at which that build wrote it; every other file is
         // the same again byte for byte.
         const bool Net = String(R.Distribution) != "dtTraditional";
-        for (size_t I = 0; I < Set.size(); ++I)
-            if (!Net || (Set[I] != "\\setup.1" && Set[I] != "\\setup.exe"))
+        for (size_t I = 0; I < Set.size(); ++I) {
+            if (!Net || (Set[I] != "\\setup.1" && Set[I] != "\\setup.exe")) {
                 EXPECT_EQ(Bytes(Out + Set[I]), Good[I]) << Set[I];
+            }
+        }
     }
 }

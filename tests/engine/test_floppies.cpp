@@ -131,7 +131,9 @@ TEST_F(FloppyTest, WithoutTheSelfExtractingSetupNothingIsWritten) {
         EXPECT_EQ(Texts, std::vector<String>{SSorry}) << Line;
         EXPECT_TRUE(QuitPending()) << Line;
         DropQuit();
-        if (!FloppyRoot().empty()) EXPECT_FALSE(FileExists(Disk(1) + "\\setup.exe"));
+        if (!FloppyRoot().empty()) {
+            EXPECT_FALSE(FileExists(Disk(1) + "\\setup.exe"));
+        }
     }
 }
 

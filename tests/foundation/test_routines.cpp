@@ -214,7 +214,9 @@ TEST(Platform, BatchPathOf) {
     for (const auto& R : Rows) {
         EXPECT_EQ(BatchPathOf(R.Path, R.NewName), R.Argument) << R.Path;
         // what exists is found again through the argument
-        if (!R.NewName && Exists(R.Path)) EXPECT_TRUE(Exists(R.Argument)) << R.Argument;
+        if (!R.NewName && Exists(R.Path)) {
+            EXPECT_TRUE(Exists(R.Argument)) << R.Argument;
+        }
     }
     DeleteFileA((Dir + "\\long file name.txt").c_str());
     RemoveDirectoryA(Dir.c_str());

@@ -378,8 +378,12 @@ TEST_F(ContainerArchiveRows, EachFileLandsInTheArchiveOfItsRow) {
         // every file's own settings are back
         for (auto& [Name, F] : ByName) {
             EXPECT_EQ(F->GetAddToArchive(), lzcOverwrite) << Name;
-            if (Name == "L1") EXPECT_EQ(F->GetArchiveFile(), "\\extra\\inst.1");
-            if (Name == "L3") EXPECT_EQ(F->GetArchiveFile(), Work + "\\orig\\r.1");
+            if (Name == "L1") {
+                EXPECT_EQ(F->GetArchiveFile(), "\\extra\\inst.1");
+            }
+            if (Name == "L3") {
+                EXPECT_EQ(F->GetArchiveFile(), Work + "\\orig\\r.1");
+            }
         }
         EXPECT_EQ(Dir->GetState(), ifsNone);
     }

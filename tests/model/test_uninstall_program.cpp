@@ -666,7 +666,9 @@ TEST_F(UninstallLog, AFileGoesOnlyWhenAnInstallWroteIt) {
     ASSERT_NO_FATAL_FAILURE(Uninstall(Said, Exit));
     for (const auto& [C, File] : Files) {
         EXPECT_EQ(Exists(File), C->Stays) << C->Name;
-        if (C->Stays) EXPECT_EQ(ReadText(File), C->Name);
+        if (C->Stays) {
+            EXPECT_EQ(ReadText(File), C->Name);
+        }
     }
     EXPECT_TRUE(Exists(KeptServer));
     EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, "Software\\KitTestRegServer", "kitun_kept.dll")) << "unregistered";
@@ -829,7 +831,9 @@ TEST(UninstallCommandLine, KeptMarks) {
     for (const auto& [Value, Marked, Path] : Cases) {
         std::string Got;
         EXPECT_EQ(uninstall::KeptMark(Value, Got), Marked) << Value;
-        if (Marked) EXPECT_EQ(Got, Path) << Value;
+        if (Marked) {
+            EXPECT_EQ(Got, Path) << Value;
+        }
     }
 }
 

@@ -65,8 +65,12 @@ protected:
         Clean();
         ASSERT_TRUE(CreateDirectoryA(Dir.c_str(), nullptr));
         ASSERT_TRUE(CopyFileA(INSTALL_EXE, (Dir + "\\Install.exe").c_str(), FALSE));
-        if (WithClient) ASSERT_TRUE(CopyFileA(CALWIN32_DLL, (Dir + "\\CALWIN32.DLL").c_str(), FALSE));
-        if (Prepare) ASSERT_NO_FATAL_FAILURE(Prepare());
+        if (WithClient) {
+            ASSERT_TRUE(CopyFileA(CALWIN32_DLL, (Dir + "\\CALWIN32.DLL").c_str(), FALSE));
+        }
+        if (Prepare) {
+            ASSERT_NO_FATAL_FAILURE(Prepare());
+        }
         STARTUPINFOA SI{};
         SI.cb = sizeof SI;
         std::string Cmd = "\"" + Dir + "\\Install.exe\" " + Args;
