@@ -11,10 +11,10 @@ as the install program sees it, SETUP_WIN the folder of the setup's own files
 objects and the properties that name them, which then name the first file of
 the product), and each product file is a copy of the sample's first file
 object under a new name and UniqueID, in a copy of its folder object for
-each folder of the payload: so the install resolves each file's destination
-as the sample's are, a file in a folder object in the group in the install's
-folder under the program-files folder. The form edits themselves are
-tests/e2e/fixtures/edit_form.py's.
+each folder of the payload, put after that folder object: so the install
+resolves each file's destination as the sample's are, a file in a folder
+object in the group in the install's folder under the program-files folder.
+The form edits themselves are tests/e2e/fixtures/edit_form.py's.
 """
 import os
 import re
@@ -66,31 +66,10 @@ def main(argv):
     if not files:
         sys.exit("road_form: no files in " + payload)
     first = "RoadFile0"
-    edited = out + ".edited"
-    rc = subprocess.call([sys.executable, EDIT_FORM, form, edited,
-                          "Label1.Caption=" + quoted(product),
-                          "Install1.DestDir=" + quoted("\\Harnwell Road\\" + product + "\\"),
-                          "Install1.Information.CompanyName='Harnwell Road'",
-                          "Install1.Information.ProductName=" + quoted(product),
-                          "Install1.Information.Version='1.00'",
-                          "Install1.win2KExtendedInformation.DisplayIcon=" + first,
-                          "Install1.win2KExtendedInformation.ReadMe=" + first,
-                          "Install1.PresetupFiles.Strings=(%s)" % quoted(setup_win + "\\License.rtf"),
-                          "ifUninstallEXE.IncludeFromDir=" + quoted(setup_win),
-                          "IFShFolder_Exe.IncludeFromDir=" + quoted(setup_win),
-                          "MainFolder.DestDir=" + quoted("\\" + product),
-                          "InstallMainLink1.ObjectLink=" + first,
-                          "InstallMainLink2.ObjectLink=" + first]
-                         + ["-" + f for f in SAMPLE_FILES])
-    if rc:
-        return rc
     with open(form, encoding="latin-1", newline="") as f:
-        sample = f.read().splitlines()
-    with open(edited, encoding="latin-1", newline="") as f:
         text = f.read()
-    os.remove(edited)
     eol = "\r\n" if "\r\n" in text else "\n"
-    lines = text.splitlines()
+    sample = text.splitlines()
     folder_template = block(sample, "Directory")
     file_template = block(sample, "InstallFile2")
 
@@ -114,11 +93,28 @@ def main(argv):
             "FileName": quoted(name),
             "IncludeFromDir": quoted(include),
             "UniqueID": str(100 + i)})
-    # before the form's own "end"
-    last = max(i for i, l in enumerate(lines) if l == "end")
-    lines[last:last] = added
-    with open(out, "w", encoding="latin-1", newline="") as f:
-        f.write(eol.join(lines) + eol)
+    objects = out + ".objects"
+    with open(objects, "w", encoding="latin-1", newline="") as f:
+        f.write(eol.join(added) + eol)
+    rc = subprocess.call([sys.executable, EDIT_FORM, form, out,
+                          "+Directory=" + objects,
+                          "Label1.Caption=" + quoted(product),
+                          "Install1.DestDir=" + quoted("\\Harnwell Road\\" + product + "\\"),
+                          "Install1.Information.CompanyName='Harnwell Road'",
+                          "Install1.Information.ProductName=" + quoted(product),
+                          "Install1.Information.Version='1.00'",
+                          "Install1.win2KExtendedInformation.DisplayIcon=" + first,
+                          "Install1.win2KExtendedInformation.ReadMe=" + first,
+                          "Install1.PresetupFiles.Strings=(%s)" % quoted(setup_win + "\\License.rtf"),
+                          "ifUninstallEXE.IncludeFromDir=" + quoted(setup_win),
+                          "IFShFolder_Exe.IncludeFromDir=" + quoted(setup_win),
+                          "MainFolder.DestDir=" + quoted("\\" + product),
+                          "InstallMainLink1.ObjectLink=" + first,
+                          "InstallMainLink2.ObjectLink=" + first]
+                         + ["-" + f for f in SAMPLE_FILES])
+    os.remove(objects)
+    if rc:
+        return rc
     print("road_form: %d files in %d folders" % (len(files), len(folders)))
     return 0
 
