@@ -100,7 +100,7 @@ void ForgetPathValues() {
     if (!P.Values.empty()) P.Values.clear();
 }
 
-String RememberedPathValue(const void* Key, String (*Lookup)()) {
+String RememberedPathValue(const void* Key, const std::function<String()>& Lookup) {
     return Remembered({Key, nullptr}, true, Lookup);
 }
 

@@ -163,7 +163,7 @@ void CreatePathSpecifier(TPathSpecifierClass Class, TComponent* Owner, bool Only
 void HoldPathValues(bool Hold);
 void ForgetPathValues();
 // Lookup's value, remembered under Key while a stage holds the paths.
-String RememberedPathValue(const void* Key, String (*Lookup)());
+String RememberedPathValue(const void* Key, const std::function<String()>& Lookup);
 
 struct TPathValuesHold {
     TPathValuesHold() { HoldPathValues(true); }

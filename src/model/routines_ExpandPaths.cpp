@@ -11,50 +11,35 @@ const char* const ShellFoldersKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVers
 const char* const CurrentVersionKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
 namespace {
-String ShellFolder(const char* Name, const String& Default) {
-    return RemoveBackslash(ReadRegistryString(rrCurrentUser, ShellFoldersKey, Name, Default));
-}
 String CurrentDrive() { return ExtractFileDrive(GetCurrentDir()); }
-}  // namespace
 
-// While an install stage holds the paths, each lookup reads the registry
-// once (cmp_TPathSpecifier); the keys are these tags' addresses.
-namespace {
-char StartMenuTag, ProgramsMenuTag, DesktopTag, StartupMenuTag, ProgramFilesTag, CommonFilesTag;
+// A folder value of the registry, one trailing backslash removed, or its
+// default. While an install stage holds the paths (cmp_TPathSpecifier) it
+// is read once, remembered under the value name's text.
+String Folder(TRegistryRoot Root, const char* Key, const char* Name, String (*Default)()) {
+    return RememberedPathValue(Name, [=] { return RemoveBackslash(ReadRegistryString(Root, Key, Name, Default())); });
+}
 }  // namespace
 
 String GetStartMenuDir() {
-    return RememberedPathValue(&StartMenuTag,
-                               [] { return ShellFolder("Start Menu", AddBackslash(GetWindowsDir()) + "Startmen"); });
+    return Folder(rrCurrentUser, ShellFoldersKey, "Start Menu", [] { return AddBackslash(GetWindowsDir()) + "Startmen"; });
 }
-
 String GetProgramsMenuDir() {
-    return RememberedPathValue(&ProgramsMenuTag,
-                               [] { return ShellFolder("Programs", AddBackslash(GetStartMenuDir()) + "Programs"); });
+    return Folder(rrCurrentUser, ShellFoldersKey, "Programs", [] { return AddBackslash(GetStartMenuDir()) + "Programs"; });
 }
-
 String GetDesktopDir() {
-    return RememberedPathValue(&DesktopTag,
-                               [] { return ShellFolder("Desktop", AddBackslash(GetWindowsDir()) + "Desktop"); });
+    return Folder(rrCurrentUser, ShellFoldersKey, "Desktop", [] { return AddBackslash(GetWindowsDir()) + "Desktop"; });
 }
-
 String GetStartupMenuDir() {
-    return RememberedPathValue(&StartupMenuTag,
-                               [] { return ShellFolder("Startup", AddBackslash(GetWindowsDir()) + "Startup"); });
+    return Folder(rrCurrentUser, ShellFoldersKey, "Startup", [] { return AddBackslash(GetWindowsDir()) + "Startup"; });
 }
-
 String GetProgramFilesDir() {
-    return RememberedPathValue(&ProgramFilesTag, [] {
-        return RemoveBackslash(ReadRegistryString(rrLocalMachine, CurrentVersionKey, "ProgramFilesDir",
-                                                  AddBackslash(CurrentDrive()) + "Program Files"));
-    });
+    return Folder(rrLocalMachine, CurrentVersionKey, "ProgramFilesDir",
+                  [] { return AddBackslash(CurrentDrive()) + "Program Files"; });
 }
-
 String GetCommonFilesDir() {
-    return RememberedPathValue(&CommonFilesTag, [] {
-        return RemoveBackslash(ReadRegistryString(rrLocalMachine, CurrentVersionKey, "CommonFilesDir",
-                                                  AddBackslash(CurrentDrive()) + "Program Files\\Common Files"));
-    });
+    return Folder(rrLocalMachine, CurrentVersionKey, "CommonFilesDir",
+                  [] { return AddBackslash(CurrentDrive()) + "Program Files\\Common Files"; });
 }
 
 // ---------------------------------------------------------------------------
