@@ -101,7 +101,7 @@ bench: build
 	: > $(BENCH_DIR)/road-rows.txt; \
 	roadrun() { out=$(BENCH_DIR)/road-$$1.txt; bench/road.sh $(BUILD) $(BENCH_DIR)/$$1 "$$2" $(BENCH_DIR)/install-$$1.txt > $$out 2>&1 || rc=1; \
 	         cat $$out; grep '^road ' $$out >> $(BENCH_DIR)/road-rows.txt; grep '^row ' $(BENCH_DIR)/install-$$1.txt >> $(BENCH_DIR)/road-rows.txt; }; \
-	roadrun mixed70 '300 mixed, 70 MB'; roadrun small1000 '1000 x 4 KB, 1 folder'; roadrun small10000 '10000 x 4 KB, 100 folders'; \
+	roadrun mixed81 '300 mixed, 81 MB'; roadrun small1000 '1000 x 4 KB, 1 folder'; roadrun small10000 '10000 x 4 KB, 100 folders'; \
 	echo; echo "the road users take beside the install stage of the same payload:"; cat $(BENCH_DIR)/road-rows.txt; \
 	$(BUILD)/wine-run.sh $(BUILD)/bench/build_bench.exe '$(BENCH_WIN)\src' $(BENCH_ARGS) || rc=1; \
 	$(BUILD)/wine-run.sh $(BUILD)/bench/uninstall_bench.exe $(BENCH_ARGS) || rc=1; \
