@@ -106,8 +106,8 @@ demo_warning() {
     echo "Answering OK."
     driver click Warning OK
     sample_ended 20 || fail "the program did not end after the warning"
-    [ "$SAMPLE_RC" = 0 ] || fail "the program ended with status $SAMPLE_RC"
-    echo "The program ended by itself (status 0) without installing."
+    [ "$SAMPLE_RC" = 1 ] || fail "the program ended with status $SAMPLE_RC, not 1 (not installed)"
+    echo "The program ended by itself without installing (status 1)."
     sample_restore
 }
 

@@ -3,12 +3,15 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "Forms.h"
 #include "Streams.h"
 #include "routines_Strings.h"
+#include "uHttpRedirect.h"
 
 // Messages.
 static const char* const SOpenSession = "Cannot open internet connection";
@@ -35,6 +38,11 @@ static constexpr DWORD ResponseBufferSize = 3000;
 // INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_CACHE_WRITE
 static constexpr DWORD RequestFlags = 0xA4000000;
 static const char SAcceptHeader[] = "Accept: */*\r\n\r\n";
+// Not in every edition of the library's header.
+static constexpr DWORD StatusPermanentRedirect = 308;
+static constexpr DWORD ErrorRedirectFailed = 12156;   // ERROR_HTTP_REDIRECT_FAILED
+// A wait of the sockets below the library that ran out (WSAETIMEDOUT).
+static constexpr DWORD SocketTimedOut = 10060;
 
 // ---------------------------------------------------------------------------
 // Entry points into the library, looked up by name.
@@ -73,6 +81,7 @@ TCustomNetInstallLocationList* NetLocationList = nullptr;
 TCustomNetInstallLocation* InstallNetLocation = nullptr;
 TCustomNetInstallLocation* CurrentNetLocation = nullptr;
 uint32_t NetWaitTimeout = 30000;
+uint32_t NetWaitSlice = 250;
 
 namespace {
 
@@ -151,11 +160,25 @@ void ProcessPendingMessages() {
 // Bounds the library's waits on Handle and on the handles made from it:
 // for the connection, for sending a request and for every read. An option
 // that the library does not keep is no error.
-void BoundWaits(const TWinInetEntryPoints& Api, void* Handle) {
+void BoundWaits(const TWinInetEntryPoints& Api, void* Handle, DWORD ReceiveWait = NetWaitTimeout) {
     DWORD Ms = NetWaitTimeout;
-    for (DWORD Option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT,
-                         INTERNET_OPTION_DATA_SEND_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT})
+    for (DWORD Option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT})
         Api.InternetSetOption(Handle, Option, &Ms, sizeof Ms);
+    Ms = ReceiveWait;
+    for (DWORD Option : {INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT})
+        Api.InternetSetOption(Handle, Option, &Ms, sizeof Ms);
+}
+
+// Whether a failed call of the library ended because its wait ran out: the
+// library's own code or the sockets' code.
+bool IsEndedWait(DWORD Code) { return Code == ERROR_INTERNET_TIMEOUT || Code == SocketTimedOut; }
+
+// The status of the answer to an HTTP request; false when there is none.
+bool StatusOf(const TWinInetEntryPoints& Api, void* Request, DWORD& Status) {
+    DWORD Length = sizeof(Status);
+    DWORD Index = 0;
+    Status = 0;
+    return Api.HttpQueryInfo(Request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &Status, &Length, &Index);
 }
 
 }  // namespace
@@ -322,30 +345,135 @@ void TCustomNetInstallLocation::OpenFtpFile() {
     CloseFileHandle();
 }
 
-void TCustomNetInstallLocation::OpenHttpFile() {
-    const String Object = ToServerPath(AddBackslash(FLoginInformation->Directory)) + FRemoteName;
+bool TCustomNetInstallLocation::SendHttpRequest(void* Connection, const String& Object, bool Secure) {
     LPCSTR AcceptTypes[] = {nullptr};
-    FFileHandle = FApi->HttpOpenRequest(FConnectionHandle, "GET", Object.c_str(), nullptr, nullptr, AcceptTypes,
-                                        RequestFlags, 0);
-    if (!FFileHandle) RaiseNet<ENIL_HTTPOpenFile>(GetLastError(), SOpenFile, FRemoteName);
-    BoundWaits(*FApi, FFileHandle);
-    if (!FApi->HttpSendRequest(FFileHandle, SAcceptHeader, sizeof(SAcceptHeader) - 1, nullptr, 0)) {
-        // The request is not left open: the error is made first (it reads
-        // the thread's error and the server's response), then the request
-        // is closed.
-        ENIL_HTTPSendRequest E(SSendRequest, {FRemoteName});
+    const DWORD Flags = RequestFlags | INTERNET_FLAG_NO_AUTO_REDIRECT | (Secure ? INTERNET_FLAG_SECURE : 0);
+    // The library keeps the wait for the answer that a request is sent with
+    // for the reading of that answer too. So a request waits a part of the
+    // whole wait, after which the windows are kept responsive and
+    // DownloadAborted is looked at (ReadBlock); a server that has not
+    // answered in that time is asked again with twice the wait, until
+    // NetWaitTimeout has passed in all.
+    const auto Start = std::chrono::steady_clock::now();
+    DWORD Wait = std::max<uint32_t>(1, std::min(NetWaitSlice, NetWaitTimeout));
+    for (;;) {
+        FFileHandle = FApi->HttpOpenRequest(Connection, "GET", Object.c_str(), nullptr, nullptr, AcceptTypes, Flags, 0);
+        if (!FFileHandle) RaiseNet<ENIL_HTTPOpenFile>(GetLastError(), SOpenFile, FRemoteName);
+        BoundWaits(*FApi, FFileHandle, Wait);
+        const auto Sent = std::chrono::steady_clock::now();
+        if (FApi->HttpSendRequest(FFileHandle, SAcceptHeader, sizeof(SAcceptHeader) - 1, nullptr, 0)) return true;
+        const DWORD Code = GetLastError();
+        const auto Now = std::chrono::steady_clock::now();
+        const auto Spent = std::chrono::duration_cast<std::chrono::milliseconds>(Now - Start).count();
+        // A request whose answer did not come in time is given up as a
+        // connection that ended; one that ended sooner ended otherwise.
+        const bool WaitEnded = (IsEndedWait(Code) || Code == ERROR_INTERNET_CONNECTION_ABORTED) &&
+                               Now - Sent >= std::chrono::milliseconds(Wait);
+        if (!WaitEnded || Spent >= NetWaitTimeout) {
+            // The request is not left open: the error is made first (it
+            // reads the thread's error and the server's response), then the
+            // request is closed.
+            SetLastError(Code);
+            ENIL_HTTPSendRequest E(SSendRequest, {FRemoteName});
+            void* H = FFileHandle;
+            FFileHandle = nullptr;
+            FApi->InternetCloseHandle(H);
+            throw E;
+        }
         void* H = FFileHandle;
         FFileHandle = nullptr;
         FApi->InternetCloseHandle(H);
-        throw E;
+        ProcessPendingMessages();
+        if (DownloadAborted) return false;
+        Wait = static_cast<DWORD>(std::min<int64_t>(int64_t(Wait) * 2, std::max<int64_t>(1, NetWaitTimeout - Spent)));
     }
+}
+
+bool TCustomNetInstallLocation::RedirectionOf(const THttpAddress& Asked, THttpAddress& Next) {
+    DWORD Status = 0;
+    // Without a status the answer is judged as it is (CheckHttpStatus).
+    if (!StatusOf(*FApi, FFileHandle, Status)) return false;
+    if (Status != HTTP_STATUS_MOVED && Status != HTTP_STATUS_REDIRECT && Status != HTTP_STATUS_REDIRECT_METHOD &&
+        Status != HTTP_STATUS_REDIRECT_KEEP_VERB && Status != StatusPermanentRedirect)
+        return false;
+    std::vector<char> Buffer(2048);
+    for (int Try = 0; Try < 2; ++Try) {
+        DWORD Length = static_cast<DWORD>(Buffer.size());
+        DWORD Index = 0;
+        if (FApi->HttpQueryInfo(FFileHandle, HTTP_QUERY_LOCATION, Buffer.data(), &Length, &Index)) {
+            const String Location(Buffer.data(), std::min<size_t>(Length, Buffer.size()));
+            // A redirection that names no place is an answer that is not the file.
+            if (Trim(Location).empty()) return false;
+            if (!ResolveRedirect(Asked, Location, Next))
+                RaiseNet<ENIL_HTTPSendRequest>(ErrorRedirectFailed, SSendRequest, FRemoteName);
+            return true;
+        }
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || Length <= Buffer.size()) break;
+        Buffer.resize(Length + 1);
+    }
+    return false;
+}
+
+void TCustomNetInstallLocation::OpenHttpFile() {
+    const String Object = ToServerPath(AddBackslash(FLoginInformation->Directory)) + FRemoteName;
+    // The internet library follows no redirection by itself: they are
+    // followed here, MaxHttpRedirects at most, and a server that sends the
+    // request round in a circle ends the download with an error. A
+    // redirection to another server goes over a connection of its own,
+    // without the login's user name and password.
+    THttpAddress Asked;
+    Asked.Host = FLoginInformation->Hostname;
+    Asked.Path = (!Object.empty() && Object[0] == '/') ? Object : "/" + Object;
+    const THttpAddress Login = Asked;
+    void* Connection = FConnectionHandle;
+    void* OwnConnection = nullptr;
+    auto CloseOwnConnection = [&] {
+        if (OwnConnection) FApi->InternetCloseHandle(OwnConnection);
+        OwnConnection = nullptr;
+    };
     try {
-        ReadToLocalFile();
-    } catch (...) {
+        if (!SendHttpRequest(Connection, Object, false)) return CloseOwnConnection();
+        for (int Redirects = 0;; ++Redirects) {
+            THttpAddress Next;
+            try {
+                if (!RedirectionOf(Asked, Next)) break;
+                if (Redirects == MaxHttpRedirects)
+                    RaiseNet<ENIL_HTTPSendRequest>(ErrorRedirectFailed, SSendRequest, FRemoteName);
+            } catch (...) {
+                void* H = FFileHandle;
+                FFileHandle = nullptr;
+                FApi->InternetCloseHandle(H);
+                throw;
+            }
+            CloseFileHandle();
+            if (!SameServer(Next, Asked)) {
+                CloseOwnConnection();
+                if (SameServer(Next, Login)) {
+                    Connection = FConnectionHandle;
+                } else {
+                    const INTERNET_PORT Port = static_cast<INTERNET_PORT>(Next.Port);
+                    OwnConnection = FApi->InternetConnect(FInternetHandle, Next.Host.c_str(), Port, "", "",
+                                                          INTERNET_SERVICE_HTTP, 0, 0);
+                    if (!OwnConnection) RaiseNet<ENIL_OpenService>(GetLastError(), SOpenService, Next.Host);
+                    BoundWaits(*FApi, OwnConnection);
+                    Connection = OwnConnection;
+                }
+            }
+            Asked = Next;
+            if (!SendHttpRequest(Connection, Asked.Path, Asked.Secure)) return CloseOwnConnection();
+        }
+        try {
+            ReadToLocalFile();
+        } catch (...) {
+            CloseFileHandle();
+            throw;
+        }
         CloseFileHandle();
+    } catch (...) {
+        CloseOwnConnection();
         throw;
     }
-    CloseFileHandle();
+    CloseOwnConnection();
 }
 
 int64_t TCustomNetInstallLocation::QueryFileSize() {
@@ -370,15 +498,51 @@ int64_t TCustomNetInstallLocation::QueryFileSize() {
 
 void TCustomNetInstallLocation::CheckHttpStatus() {
     DWORD Status = 0;
-    DWORD Length = sizeof(Status);
-    DWORD Index = 0;
-    if (!FApi->HttpQueryInfo(FFileHandle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &Status, &Length, &Index))
-        RaiseNet<ENIL_FailDataQuery>(GetLastError(), SFailDataQuery, FRemoteName);
-    // The answer after the redirections the library followed: a missing
-    // file, or any other answer that is not the file, whatever its page says.
+    if (!StatusOf(*FApi, FFileHandle, Status)) RaiseNet<ENIL_FailDataQuery>(GetLastError(), SFailDataQuery, FRemoteName);
+    // The answer after the redirections followed: a missing file, or any
+    // other answer that is not the file, whatever its page says.
     if (Status == HTTP_STATUS_NOT_FOUND || Status == HTTP_STATUS_GONE)
         RaiseNet<ENIL_FileNotFound>(ERROR_SUCCESS, SFileNotFound, FRemoteName);
     if (Status < HTTP_STATUS_OK || Status > 299) RaiseNet<ENIL_ReadFile>(ERROR_SUCCESS, SReadFile, FRemoteName);
+}
+
+bool TCustomNetInstallLocation::ReadBlock(void* Buffer, uint32_t& BytesRead) {
+    BytesRead = 0;
+    if (FLoginInformation->Protocol == ipFTP) {
+        // Over FTP the library's reads keep the library's own wait.
+        DWORD Read = 0;
+        if (!FApi->InternetReadFile(FFileHandle, Buffer, BlockSize, &Read))
+            RaiseNet<ENIL_ReadFile>(GetLastError(), SReadFile, FRemoteName);
+        BytesRead = Read;
+        return true;
+    }
+    // The library is asked how much it has, which waits one part of the
+    // wait at most and keeps what came meanwhile; then only that much is
+    // read, at once, until the block is full or the answer has ended. (A
+    // read that ran out of its wait would lose the bytes it had taken and
+    // end the answer.)
+    auto SilentSince = std::chrono::steady_clock::now();
+    while (BytesRead < BlockSize) {
+        DWORD Available = 0;
+        if (!FApi->InternetQueryDataAvailable(FFileHandle, &Available, 0, 0)) {
+            const DWORD Code = GetLastError();
+            if (!IsEndedWait(Code) ||
+                std::chrono::steady_clock::now() - SilentSince >= std::chrono::milliseconds(NetWaitTimeout))
+                RaiseNet<ENIL_ReadFile>(Code, SReadFile, FRemoteName);
+            ProcessPendingMessages();
+            if (DownloadAborted) return false;
+            continue;
+        }
+        if (Available == 0) break;   // the end of the answer
+        DWORD Read = 0;
+        const DWORD Want = std::min<DWORD>(Available, BlockSize - BytesRead);
+        if (!FApi->InternetReadFile(FFileHandle, static_cast<char*>(Buffer) + BytesRead, Want, &Read))
+            RaiseNet<ENIL_ReadFile>(GetLastError(), SReadFile, FRemoteName);
+        if (Read == 0) break;
+        BytesRead += Read;
+        SilentSince = std::chrono::steady_clock::now();
+    }
+    return true;
 }
 
 void TCustomNetInstallLocation::ReadToLocalFile() {
@@ -386,9 +550,8 @@ void TCustomNetInstallLocation::ReadToLocalFile() {
     TFileStream Local(FLocalFileName, fmCreate);
     if (FLoginInformation->Protocol == ipHTTP) CheckHttpStatus();   // nothing is written before
     std::vector<char> Block(BlockSize);
-    DWORD BytesRead = 0;
-    if (!FApi->InternetReadFile(FFileHandle, Block.data(), BlockSize, &BytesRead))
-        RaiseNet<ENIL_ReadFile>(GetLastError(), SReadFile, FRemoteName);
+    uint32_t BytesRead = 0;
+    if (!ReadBlock(Block.data(), BytesRead)) return;
     int64_t TotalRead = 0;
     while (BytesRead > 0) {
         TotalRead += BytesRead;
@@ -400,8 +563,7 @@ void TCustomNetInstallLocation::ReadToLocalFile() {
         if (DownloadAborted) return;   // this block is not written
         if (Local.Write(Block.data(), Bytes) != Bytes)
             throw ENIL_WriteDestFile(SWriteDestFile, {GetName(), FLocalFileName});
-        if (!FApi->InternetReadFile(FFileHandle, Block.data(), BlockSize, &BytesRead))
-            RaiseNet<ENIL_ReadFile>(GetLastError(), SReadFile, FRemoteName);
+        if (!ReadBlock(Block.data(), BytesRead)) return;
     }
     if (TotalRead == 0) RaiseNet<ENIL_FileNotFound>(GetLastError(), SFileNotFound, FRemoteName);
     // A server that closes the connection before it has sent the length it

@@ -56,6 +56,7 @@ using TNetProgressEvent = std::function<void(TObject* Sender, const String& File
 using TNetAfterDownloadEvent = std::function<void(TObject* Sender, bool Aborted)>;
 
 struct TWinInetEntryPoints;   // the location's entry points into the library
+struct THttpAddress;          // uHttpRedirect.h
 
 class TCustomNetInstallLocation : public TComponent {
     KIT_CLASS(TCustomNetInstallLocation, TComponent)
@@ -78,8 +79,10 @@ public:
     virtual void Connect();
     // Downloads RemoteName (relative to the login directory) into
     // LocalFileName, which is created or truncated. A download stopped by
-    // DownloadAborted returns normally, leaving the blocks written so far.
-    // On an error the local file is left as it is.
+    // DownloadAborted returns normally, leaving the blocks written so far
+    // (none, and no local file made, when the server had not answered yet).
+    // On an error the local file is left as it is. Over HTTP the server's
+    // redirections are followed, MaxHttpRedirects (uHttpRedirect.h) at most.
     virtual void DownloadFile(const String& RemoteName, const String& LocalFileName);
 
     TLoginInformation* GetLoginInformation() const { return FLoginInformation; }
@@ -103,7 +106,17 @@ protected:
     // forgotten only when its close succeeded.
     void Disconnect();
     void OpenFtpFile();
+    // Asks for the file, following the server's redirections, then reads it.
     void OpenHttpFile();
+    // Opens the request for Object on Connection and sends it; raises
+    // ENIL_HTTPOpenFile or ENIL_HTTPSendRequest and then leaves no request
+    // open. False, with no request open, when DownloadAborted was raised
+    // while the server had not answered yet.
+    bool SendHttpRequest(void* Connection, const String& Object, bool Secure);
+    // Whether the answer to the request for Asked sends it elsewhere, and
+    // where (Next); a redirection that names no HTTP address raises
+    // ENIL_HTTPSendRequest.
+    bool RedirectionOf(const THttpAddress& Asked, THttpAddress& Next);
     // The remote size: HTTP, the Content-Length header (0 without one);
     // FTP, 0. Raises ENIL_FailDataQuery.
     int64_t QueryFileSize();
@@ -113,6 +126,12 @@ protected:
     void CheckHttpStatus();
     // Reads the open file or request into the local file, block by block.
     void ReadToLocalFile();
+    // Reads the next block of up to 8,192 bytes; ENIL_ReadFile on a
+    // failure. Over HTTP the wait for the server's next bytes is taken in
+    // short parts, between which the windows are kept responsive and
+    // DownloadAborted is looked at, up to NetWaitTimeout of silence in all;
+    // false when the flag was raised during the wait.
+    bool ReadBlock(void* Buffer, uint32_t& BytesRead);
     // Closes the open file or request handle; ENIL_FTPCloseFile when that fails.
     void CloseFileHandle();
 
@@ -159,6 +178,10 @@ extern TCustomNetInstallLocation* CurrentNetLocation;
 // the internet library for every handle; a server silent for longer fails
 // the step that waited with its network error. Tests shorten it.
 extern uint32_t NetWaitTimeout;
+// The part of that wait, in milliseconds, after which a download over HTTP
+// that has no new bytes yet processes the pending window messages and looks
+// at DownloadAborted, so that a Cancel is seen during a silent server too.
+extern uint32_t NetWaitSlice;
 
 // --- helpers -----------------------------------------------------------------
 // A text blank after trimming becomes "/"; then every backslash becomes "/".

@@ -822,7 +822,10 @@ void TApplication::HandleException(TObject* Sender) {
     }
 }
 
-void TApplication::ShowException(Exception& E) { MessageBox(E.Message, GetTitle(), MB_OK | MB_ICONSTOP); }
+void TApplication::ShowException(Exception& E) {
+    if (FEchoErrors) WriteToStdErr(E.Message);
+    MessageBox(E.Message, GetTitle(), MB_OK | MB_ICONSTOP);
+}
 
 HWND TApplication::ActiveWindowHandle() const {
     HWND A = GetActiveWindow();

@@ -205,6 +205,11 @@ public:
     void HandleException(TObject* Sender);
     void ShowException(Exception& E);
     TExceptionEvent OnException;
+    // When set, ShowException also writes the message to the standard error
+    // stream (WriteToStdErr), before the box: for a run that a script starts,
+    // which may have no display on which to see the box.
+    void SetEchoErrors(bool V) { FEchoErrors = V; }
+    bool GetEchoErrors() const { return FEchoErrors; }
 
     int MessageBox(const String& Text, const String& Caption, unsigned Flags = 0);
     // The window that a message box should belong to.
@@ -221,6 +226,7 @@ private:
     bool FRunning = false;
     bool FInitialized = false;
     bool FHandlingException = false;
+    bool FEchoErrors = false;
 };
 
 class TScreen : public TComponent {

@@ -77,7 +77,9 @@ TStoredObject ParseStoredForm(const String& Text);
 void ReadRootComponent(TComponent* Root, const String& Text);
 void ReadRootComponentFromStream(TComponent* Root, TStream& Stream);   // the rest of the stream
 // From an RCDATA resource of Module (nullptr: the program itself); false
-// (and nothing read) when the module has no such resource.
+// (and nothing read) when the module has no such resource. Its EReadError
+// names the resource and the module's file after the line: "Line N: ...
+// (stored form NAME in C:\...\Program.exe)".
 bool ReadRootComponentFromResource(TComponent* Root, const String& ResourceName, void* Module = nullptr);
 
 // Finds a root other than the one being read, for references such as

@@ -11,6 +11,16 @@ bool ReadRootComponentFromResource(TComponent* Root, const String& ResourceName,
     const void* P = Data ? LockResource(Data) : nullptr;
     if (!P) throw EResNotFound("Resource " + ResourceName + " cannot be loaded");
     String Text(static_cast<const char*>(P), SizeofResource(M, Res));
-    ReadRootComponent(Root, Text);
+    try {
+        ReadRootComponent(Root, Text);
+    } catch (EReadError& E) {
+        // The line alone does not say which form it is in: the resource and
+        // its module are named after it, the resource as the module keeps
+        // its name (in capitals).
+        char Path[MAX_PATH + 1] = {};
+        GetModuleFileNameA(M, Path, MAX_PATH);
+        E.Message += " (stored form " + UpperCase(ResourceName) + " in " + Path + ")";
+        throw;
+    }
     return true;
 }

@@ -70,9 +70,16 @@ public:
 };
 [[noreturn]] void Abort();
 
-// The program's exit status: 0 unless something that ended in an error shown
-// to the user sets it; the program's entry returns it.
+// The program's exit status, which the program's entry returns: 0 unless the
+// program's own road sets another (the end of an install that did not
+// complete, a failed build).
 extern int ExitCode;
+
+// Writes Text and a line end to the process's standard error stream when it
+// has one (a program started from a shell or with its error stream handed
+// to it); does nothing when it has none, as a windowed program started from
+// the desktop. What cannot be written is dropped.
+void WriteToStdErr(const String& Text);
 
 KIT_DECLARE_EXCEPTION(EConvertError, Exception);
 KIT_DECLARE_EXCEPTION(EStreamError, Exception);

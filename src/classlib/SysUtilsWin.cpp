@@ -34,6 +34,20 @@ void RaiseLastOSError(uint32_t ErrorCode) {
 void RaiseLastOSError() { RaiseLastOSError(GetLastError()); }
 
 // ---------------------------------------------------------------------------
+// The standard error stream
+void WriteToStdErr(const String& Text) {
+    HANDLE Err = GetStdHandle(STD_ERROR_HANDLE);
+    if (Err == nullptr || Err == INVALID_HANDLE_VALUE) return;
+    const String Line = Text + "\r\n";
+    for (size_t Done = 0; Done < Line.size();) {
+        DWORD Put = 0;
+        if (!WriteFile(Err, Line.data() + Done, static_cast<DWORD>(Line.size() - Done), &Put, nullptr) || Put == 0)
+            return;
+        Done += Put;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Windows text comparison
 String AnsiUpperCase(const String& S) {
     String R = S;

@@ -84,6 +84,20 @@ void ParseInstallArguments(const std::vector<String>& Arguments, TInstallSwitche
     }
 }
 
+bool AsksForBuild(const std::vector<String>& Arguments) {
+    for (const String& Arg : Arguments) {
+        TInstallSwitches Switches;
+        TParameterContentArray Values;
+        try {
+            ParseInstallArguments({Arg}, Switches, Values);
+        } catch (IException&) {
+            continue;
+        }
+        if (Switches.Contains(swBuild)) return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Construction and destruction
 TCustomInstall::TCustomInstall(TComponent* AOwner) : TInstallRoot(AOwner) {
@@ -259,6 +273,9 @@ void TCustomInstall::Loaded() {
     } else if (FSwitches.Contains(swAfterReboot)) {
         FinishAfterReboot();
     } else {
+        // Not installed until the run completes: also when the project's own
+        // handler ends the program at the first activation, before the run.
+        ExitCode = ExitInstallFailed;
         if (FMainForm && dynamic_cast<TForm*>(FMainForm)) {
             FSavedOnActivate = FMainForm->OnActivate;
             FMainForm->OnActivate = [this](TObject* Sender) { FormActivateHook(Sender); };
@@ -459,8 +476,10 @@ void TCustomInstall::HandleException(TObject* Sender, Exception& E) {
     }
     FRunning = false;
     FAborted = true;
+    const bool Cancelled = dynamic_cast<EAIUserAbort*>(&E) != nullptr;
+    ExitCode = Cancelled ? ExitInstallCancelled : ExitInstallFailed;
     try {
-        if (dynamic_cast<EAIUserAbort*>(&E)) {
+        if (Cancelled) {
             NotifyBadInstall();
             CleanupLoadingCopy();
             RemoveInstallEntry();

@@ -60,6 +60,21 @@ std::vector<String> SplitCommandLine(const String& CommandLine);
 void ParseInstallArguments(const std::vector<String>& Arguments, TInstallSwitches& Switches,
                            TParameterContentArray& Values);
 
+// Whether one of the arguments, taken alone, asks for the build (the b
+// switch), also when another argument is malformed.
+bool AsksForBuild(const std::vector<String>& Arguments);
+
+// The program's exit status (ExitCode) as the install road leaves it: 0 only
+// when the install completed (also by the completion after a restart); the
+// install waiting for a restart of Windows to complete; the user's Cancel;
+// and any other end, a failure or a program that ended before its install
+// ran (the project's check at the first activation). The build and the
+// transfer to floppies end with 0, or with 1 when they failed.
+inline constexpr int ExitInstallCompleted = 0;
+inline constexpr int ExitInstallFailed = 1;
+inline constexpr int ExitInstallCancelled = 2;
+inline constexpr int ExitRestartPending = 3;
+
 // Where the install component reads its command line: the program's own
 // unless replaced (the tests give theirs).
 using TCommandLineSource = std::function<String()>;
@@ -120,6 +135,12 @@ public:
     virtual void Build(const String& ExeName, const String& Dir, bool StandAlone);
     void BuildSet(const String& ExeName, const String& Dir, bool StandAlone, bool& Writing);
     void RemoveUnfinishedSet(const String& Dir, const std::vector<String>& Archives);
+    // Refuses a file of the install or a presetup file whose name is not a
+    // file's (a device such as COM1, NUL.txt): IEInstall naming it.
+    void RefuseDeviceNames();
+    // After the archives were built: refuses two files of one archive with
+    // one UniqueID, IEInstall naming both.
+    void RefuseSharedFileIDs();
     virtual void CleanupLoadingCopy();
     virtual void PrepareSetupProgram(const String& Dir, const String& ExeName);
     // "setup.1" in Dir: the install program, then the presetup files.

@@ -8,6 +8,7 @@
 // that the run and the floppy transfer read back.
 #include <windows.h>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "exceptions_Harnwell.h"
 #include "routines_Registry.h"
 #include "routines_Strings.h"
+#include "uArchiveLayout.h"
 #include "uFileCheckSum.h"
 #include "uNetDigestList.h"
 
@@ -44,8 +46,31 @@ TSelfExtractInfo EmptyRecord(const char* Signature) {
 // terminating zero).
 const size_t MaxBuildDirLength = 259;
 
-void ShowBare(const Exception& E) {
-    if (Application) Application->MessageBox(E.Message, Application->GetTitle(), MB_OK | MB_ICONERROR);
+// The bare message in a box (and, for a build that a script started, on
+// the standard error stream: TApplication::SetEchoErrors).
+void ShowBare(Exception& E) {
+    if (Application) Application->ShowException(E);
+}
+
+// Whether File is one of Install's own: its containers lead up to it.
+bool BelongsTo(const TCustomInstallFile* File, const TInstallContainer* Install) {
+    // As many steps as there are install objects: a hand-made loop of
+    // containers ends too.
+    int Steps = InstallContainerList ? InstallContainerList->GetCount() : 0;
+    for (const TInstallContainer* C = File->GetContainer(); C && Steps-- >= 0;) {
+        if (C == Install) return true;
+        const auto* Object = dynamic_cast<const TInstallObject*>(C);
+        C = Object ? Object->GetContainer() : nullptr;
+    }
+    return false;
+}
+
+// A name that Windows opens as a device (COM1, NUL.txt, ...) or that leaves
+// no file: the build would open the device in the file's place, and wait
+// on a port for good.
+bool IsFileName(const String& Name) {
+    String File;
+    return ArchiveLayout::EntryFileName(Name, File);
 }
 
 // Compresses the file at Path into the setup archive through a temporary
@@ -255,6 +280,7 @@ void TCustomInstall::Build(const String& ExeName, const String& Dir, bool StandA
     if (StandAlone && !FUseLoadingProgram)
         throw IEInstall(
             "Cannot build a stand alone executable if the UseLoadingProgram property of the TInstall is set to False");
+    RefuseDeviceNames();
     // A build that fails once it has begun to write leaves no set that looks
     // finished: what it wrote and the rest of the set it was replacing are
     // removed, and its message says so. A failure before anything was
@@ -280,6 +306,42 @@ void TCustomInstall::Build(const String& ExeName, const String& Dir, bool StandA
     } catch (...) {
         if (Writing || !Archives.empty()) RemoveUnfinishedSet(Dir, Archives);
         throw;
+    }
+}
+
+// Every file that the build reads, by the name it is read under, before
+// anything is read or written.
+void TCustomInstall::RefuseDeviceNames() {
+    for (int I = 0; InstallFileList && I < InstallFileList->GetCount(); ++I) {
+        const TCustomInstallFile* File = InstallFileList->Items(I);
+        if (!BelongsTo(File, this) || IsFileName(File->GetFileName())) continue;
+        throw IEInstall("Cannot build the file <%s> of %s: <%s> is not the name of a file",
+                        {File->SourcePath(), File->GetName(), File->GetFileName()});
+    }
+    for (int I = 0; I < FPresetupFiles->GetCount(); ++I) {
+        const String Path = FPresetupFiles->Get(I);
+        if (!IsFileName(Path))
+            throw IEInstall("Cannot build the presetup file <%s>: <%s> is not the name of a file",
+                            {Path, ExtractFileName(Path)});
+    }
+}
+
+// The install finds a file's size, date and version in its archive by the
+// file's id (its data by its name): two files of one archive with one id
+// would each be given the same one's, and the overwrite rules would decide
+// for the one on the other's date and version.
+void TCustomInstall::RefuseSharedFileIDs() {
+    std::map<std::pair<String, int32_t>, const TCustomInstallFile*> Seen;
+    for (int I = 0; InstallFileList && I < InstallFileList->GetCount(); ++I) {
+        const TCustomInstallFile* File = InstallFileList->Items(I);
+        if (File->FBuildMark != 2 || Trim(File->FBuildArchive).empty()) continue;
+        const auto Key = std::make_pair(UpperCase(ExpandFileName(File->FBuildArchive)), File->GetUniqueID());
+        const auto [At, New] = Seen.emplace(Key, File);
+        if (!New)
+            throw IEInstall(
+                "The files %s and %s of the archive %s have the same UniqueID %d. Each file of an archive needs an id "
+                "of its own.",
+                {At->second->GetName(), File->GetName(), File->FBuildArchive, File->GetUniqueID()});
     }
 }
 
@@ -345,6 +407,7 @@ void TCustomInstall::BuildSet(const String& ExeName, const String& Dir, bool Sta
         }
         Restore();
     }
+    RefuseSharedFileIDs();
     if (OnAfterBuildArchives) OnAfterBuildArchives(this);
     if (StandAlone)
         AppendSelfExtractor(SetupExe, Setup1, Files1);
@@ -365,8 +428,11 @@ void TCustomInstall::BuildFromBuildInf() {
         if (Lines->GetCount() == 0)
             throw IEInstall("Must be 1 line in BUILD.INF. This line should specify the build directory");
         // A line longer than any path would come back, whole, in the message
-        // of the first file that cannot be made in it.
+        // of the first file that cannot be made in it; a blank one would
+        // name the current folder, whatever it is.
         const String Dir = Lines->Get(0);
+        if (Trim(Dir).empty())
+            throw IEInstall("The first line of BUILD.INF is blank. It should specify the build directory");
         if (Dir.size() > MaxBuildDirLength)
             throw IEInstall(
                 "The first line of BUILD.INF is %d characters long. It should specify the build directory, and a "

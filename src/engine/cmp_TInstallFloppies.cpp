@@ -107,6 +107,12 @@ void TCustomInstall::TransferToFloppies(const String& Drive) {
         if (Application) Application->MessageBox(E.Message, Application->GetTitle(), MB_OK | MB_ICONERROR);
         ExitCode = 1;
     }
+    // The loader's copy of this program goes whichever way the transfer
+    // ended, as at the end of an install; what cannot be removed stays.
+    try {
+        CleanupLoadingCopy();
+    } catch (Exception&) {
+    }
     if (Screen) Screen->SetCursor(crDefault);
     Pump();
     if (Application) Application->Terminate();

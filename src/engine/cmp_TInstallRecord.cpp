@@ -9,6 +9,7 @@
 #include "Registry.h"
 #include "Streams.h"
 #include "cmp_TInstall.h"
+#include "cmp_TInstallContainerNet.h"
 #include "cmp_TProgramLauncher.h"
 #include "exceptions_Harnwell.h"
 #include "routines_API.h"
@@ -141,7 +142,7 @@ void TCustomInstall::RemoveInstallEntry() {
         for (int I = 0; I < Names->GetCount(); ++I) {
             const String Sub = InstallRegKey + "\\" + Names->Get(I);
             const String Local = Trim(ReadRegistryString(rrLocalMachine, Sub, "LocalFile", ""));
-            if (!Local.empty()) DeleteFile(Local);
+            if (!Local.empty()) DiscardLocalCopy(Local);
             DeleteRegistryKeyTree(rrLocalMachine, Sub);
         }
         DeleteRegistryKeyTree(rrLocalMachine, InstallRegKey);
@@ -341,6 +342,7 @@ void TCustomInstall::EndGoodInstall() {
     if (FRunAutomatic) Shutdown();
     RunFilesAfterInstall();
     FRunning = false;
+    ExitCode = ExitInstallCompleted;
 }
 
 void TCustomInstall::CleanupLoadingCopy() {

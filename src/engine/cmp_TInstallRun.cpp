@@ -128,6 +128,7 @@ void TCustomInstall::Process() {
     }
     if (RestartWasPending) {
         // The record stays for the completion after the restart.
+        ExitCode = ExitRestartPending;
         if (Application) Application->Terminate();
         return;
     }

@@ -1,5 +1,6 @@
 #include "routines_API.h"
 #include <windows.h>
+#include <vector>
 #include "exceptions_Harnwell.h"
 #include "routines_Strings.h"
 
@@ -56,6 +57,31 @@ String CreateTempFileName(bool Keep) {
         throw EAPIRoutines("Cannot create a temporary file");
     if (!Keep) DeleteFileA(Name);
     return Name;
+}
+
+String CreateTempFileWithExtension(const String& Extension) {
+    // A reserved name whose counterpart with Extension exists belongs to a
+    // copy of another run: its reservation is kept until a free one is
+    // found, so that the next try gets another name.
+    std::vector<String> Reserved;
+    String Made;
+    for (int Try = 0; Try < 100 && Made.empty(); ++Try) {
+        String Name;
+        try {
+            Name = CreateTempFileName(true);
+        } catch (...) {
+            break;
+        }
+        Reserved.push_back(Name);
+        const String Wanted = ChangeFileExt(Name, Extension);
+        HANDLE H = CreateFileA(Wanted.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (H == INVALID_HANDLE_VALUE) continue;
+        CloseHandle(H);
+        Made = Wanted;
+    }
+    for (const String& R : Reserved) DeleteFileA(R.c_str());
+    if (Made.empty()) throw EAPIRoutines("Cannot create a temporary file");
+    return Made;
 }
 
 String GetSystemDir() {

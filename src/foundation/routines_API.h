@@ -32,6 +32,12 @@ String BatchPathOf(const String& Path, bool NewName = false);
 // A new unique file name ("bat" prefix) in the Windows temporary folder.
 // Keep: leave the empty file that reserves the name; else delete it at once.
 String CreateTempFileName(bool Keep);
+// A new empty file in the Windows temporary folder, named as
+// CreateTempFileName names its files but with Extension (".1") in place of
+// ".tmp": made only where no file of that name is, so that no other caller
+// of this routine gets it while it exists. The empty files that reserved
+// the names tried are gone again. EAPIRoutines when none can be made.
+String CreateTempFileWithExtension(const String& Extension);
 
 String GetSystemDir();
 String GetWindowsDir();

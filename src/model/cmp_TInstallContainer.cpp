@@ -893,6 +893,7 @@ int32_t TFileContainer::TotalCompressedSize(bool IncludeExcluded) {
 }
 
 String TFileContainer::DownloadedArchivePath() {
+    if (HasCheckedArchive()) return FLocalArchivePath;
     String Path;
     if (!ReadLocalFile(Path))
         throw IEFileContainer(

@@ -362,7 +362,10 @@ public:
     // Progress of a download of the object's archive.
     virtual void DataReceived(TObject* Sender, const String& FileName, int Bytes, int TotalBytes, int FileSize,
                               const void* Buffer);
-    // Fetches the object's archive from its net install location.
+    // Makes FLocalArchivePath a local copy of the object's archive whose
+    // digest holds: the copy checked before in this run, the recorded copy
+    // once it passes its check (one that fails is deleted), or a copy
+    // fetched from the object's net install location and checked.
     virtual void DownloadArchive();
     // Whether a local copy of the archive is known.
     virtual bool IsArchiveAvailable();
@@ -378,6 +381,9 @@ public:
 
     // True with the path when the object's "LocalFile" value names an existing file.
     bool ReadLocalFile(String& Path);
+    // Whether FLocalArchivePath is a copy that passed its check in this run
+    // (DownloadArchive) and is still there.
+    bool HasCheckedArchive() const;
     // The registry key (under HKEY_LOCAL_MACHINE) of the object's "LocalFile" value.
     String LocalFileKey() const;
     // The folder, relative to a container's archive folder, of the archives
@@ -397,6 +403,7 @@ public:
     bool FArchiveFileTypeAssigned = false;
     bool FArchiveFileTypeDefaulted = false;
     String FLocalArchivePath;   // the local copy of the archive (downloaded, recorded, or built)
+    String FCheckedArchivePath;  // the copy whose digest was found to hold in this run
     bool FInfoRead = false;     // the archive information has been read
 
 protected:

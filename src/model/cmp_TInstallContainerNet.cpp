@@ -10,6 +10,7 @@
 #include "cmp_TNetInstallLocation.h"
 #include "routines_API.h"
 #include "routines_Strings.h"
+#include "routines_Registry.h"
 #include "routines_crypto.h"
 #include "uNetDigestList.h"
 
@@ -49,17 +50,27 @@ String ProgramFolder() {
     return Application ? RemoveBackslash(ExtractFilePath(Application->GetExeName())) : String();
 }
 
-// Removes a local copy that is not to be used, and the empty file that
-// reserved its name.
+// Removes a local copy that is not to be used, and forgets it.
 void DiscardCopy(String& Path) {
-    if (!Path.empty()) {
-        DeleteFile(Path);
-        DeleteFile(ChangeFileExt(Path, ".tmp"));
-    }
+    DiscardLocalCopy(Path);
     Path.clear();
 }
 
 }  // namespace
+
+void DiscardLocalCopy(const String& Path) {
+    if (Trim(Path).empty()) return;
+    DeleteFile(Path);
+    // Only an empty reservation goes: a file of that name with content is
+    // somebody else's.
+    const String Reserved = ChangeFileExt(Path, ".tmp");
+    if (SameText(Reserved, Path)) return;
+    TSearchRec F;
+    if (FindFirst(Reserved, faAnyFile, F) != 0) return;
+    const bool Empty = F.Size == 0 && !(F.Attr & faDirectory);
+    FindClose(F);
+    if (Empty) DeleteFile(Reserved);
+}
 
 String NetArchiveDigestOf(const String& Path) {
     TFileStream F(Path, fmOpenRead | fmShareDenyWrite);
@@ -123,11 +134,35 @@ String TFileRelated::NetRootFolder() {
     return NetRootFolderName(L->Hostname, L->Directory, L->Protocol == ipFTP);
 }
 
+bool TFileRelated::HasCheckedArchive() const {
+    return !Trim(FLocalArchivePath).empty() && SameText(FLocalArchivePath, FCheckedArchivePath) &&
+           FileExists(FLocalArchivePath);
+}
+
 void TFileRelated::DownloadArchive() {
+    if (HasCheckedArchive()) return;
+    FCheckedArchivePath.clear();
+    const String Remote = GetName() + ".1";
+    // A copy recorded by an earlier start is used only when its digest holds:
+    // the file in the temporary folder may have been changed or replaced
+    // since. One that fails goes, with its record, and the archive is
+    // fetched again.
     String Path;
     if (ReadLocalFile(Path)) {
-        FLocalArchivePath = Path;
-        return;
+        if (!NetArchiveDigestsRead) ReadNetArchiveDigests(ProgramFolder());
+        if (NetArchiveMatchesDigest(Remote, Path)) {
+            FLocalArchivePath = Path;
+            FCheckedArchivePath = Path;
+            return;
+        }
+        DiscardLocalCopy(Path);
+        if (SameText(FLocalArchivePath, Path)) FLocalArchivePath.clear();
+        ForgetRecordNames();
+        try {
+            WriteRegistryString(rrLocalMachine, LocalFileKey(), "LocalFile", "");
+        } catch (Exception&) {
+            // the value names a file that is gone: it counts as no copy
+        }
     }
     TCustomNetInstallLocation* Location = NetLocationOf(this);
     if (!Location) throw Exception(SNoNetLocation, {GetName()});
@@ -136,8 +171,9 @@ void TFileRelated::DownloadArchive() {
     // The digests come with the program, before anything is fetched.
     if (!NetArchiveDigestsRead) ReadNetArchiveDigests(ProgramFolder());
 
-    FLocalArchivePath = ChangeFileExt(CreateTempFileName(true), ".1");
-    const String Remote = GetName() + ".1";
+    // The copy's name is reserved by the copy itself: no empty file stays
+    // beside it.
+    FLocalArchivePath = CreateTempFileWithExtension(".1");
     Location->FProgressHook = [this](TObject* Sender, const String& FileName, int32_t Bytes, int32_t Total,
                                      int32_t Size, const void* Buffer) {
         DataReceived(Sender, FileName, Bytes, Total, Size, Buffer);
@@ -163,5 +199,6 @@ void TFileRelated::DownloadArchive() {
         DiscardCopy(FLocalArchivePath);
         throw IEFileRelated(HasNetArchiveDigest(Remote) ? SArchiveRefused : SNoDigest, {GetName(), Remote});
     }
+    FCheckedArchivePath = FLocalArchivePath;
     if (!::IsDesigning(this)) StoreLocalFile(FLocalArchivePath);
 }

@@ -27,6 +27,10 @@ bool ReadNetArchiveDigests(const String& Folder);
 // Path; the stream error when it cannot be read.
 String NetArchiveDigestOf(const String& Path);
 
+// Deletes a local copy of a net archive that is not to be used or kept, and
+// the empty file beside it (".tmp") that reserved its name in earlier runs.
+void DiscardLocalCopy(const String& Path);
+
 // Whether NetArchiveDigests holds a digest for RemoteName.
 bool HasNetArchiveDigest(const String& RemoteName);
 // Whether the file at Path has the digest that NetArchiveDigests gives for

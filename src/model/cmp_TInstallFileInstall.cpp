@@ -137,9 +137,10 @@ void TCustomInstallFile::InstallObjects() {
     const TDistributeType Distribution = ::GetDistributeType();
     THnwlCompress* K = nullptr;
     if (Distribution != dtTraditional && (FNet || Distribution == dtWeb)) {
+        // A copy known from an earlier start is checked before it is used.
         if (NeedsOwnArchive())
             DownloadArchive();
-        else if (auto* FC = dynamic_cast<TFileContainer*>(FContainer); FC && !FC->IsArchiveAvailable())
+        else if (auto* FC = dynamic_cast<TFileContainer*>(FContainer); FC && !FC->HasCheckedArchive())
             FC->DownloadArchive();
     } else if (CurrentInstall && SharedCompressor && SameText(GetArchivePath(), CurrentInstall->GetArchivePath())) {
         K = SharedCompressor;
@@ -261,7 +262,13 @@ void TCustomInstallFile::ExtractFile(THnwlCompress* K) {
         K->SetOverwrite(FOverwriteMode);
         K->OnAborted = [this](TObject* Sender) { Aborted(Sender); };
         K->OnNewDisk = [this](THnwlCompress* C, int Disk, String& Path) { NewDisk(C, Disk, Path); };
-        K->OnStatus = [this](THnwlCompress* C, const TlzhFileStats& S) { RelayStatus(C, S); };
+        // A private component learns of the copy form's Cancel, which sets
+        // the shared component's Abort, at its progress points: it stops at
+        // its next block, as the shared one does.
+        K->OnStatus = [this, K](THnwlCompress* C, const TlzhFileStats& S) {
+            RelayStatus(C, S);
+            if (K != SharedCompressor && SharedCompressor && SharedCompressor->GetAbort()) K->SetAbort(true);
+        };
         K->GetFilesToProcess()->Clear();
         K->GetFilesToProcess()->Add(SourcePath());
         K->Extract();

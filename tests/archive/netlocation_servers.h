@@ -176,6 +176,8 @@ struct THttpReply {
     bool Reset = true;           // DropAfter resets the connection (else closes it in order)
     std::string Headers;         // more header lines, each ended by CR LF
     int StallAfter = -1;         // after this many body bytes (0: before the status line) send nothing more
+    int PauseAfter = -1;         // after this many body bytes (0: before the status line) wait PauseMs, then go on
+    int PauseMs = 0;
 };
 
 class THttpServer : public TServer {
@@ -232,6 +234,7 @@ protected:
             StallOn(C);
             return Drop(C);
         }
+        if (R.PauseAfter == 0) Sleep(R.PauseMs);
         std::string Out = "HTTP/1.1 " + R.Status + "\r\n";
         if (R.ContentLength) Out += "Content-Length: " + std::to_string(R.Body.size()) + "\r\n";
         Out += R.Headers + "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
@@ -239,6 +242,12 @@ protected:
             SendAll(C, Out + R.Body.substr(0, R.StallAfter));
             StallOn(C);
             return Drop(C);
+        }
+        if (R.PauseAfter > 0) {
+            SendAll(C, Out + R.Body.substr(0, R.PauseAfter));
+            Sleep(R.PauseMs);
+            SendAll(C, R.Body.substr(std::min<size_t>(R.PauseAfter, R.Body.size())));
+            return CloseOrderly(C);
         }
         if (R.DropAfter >= 0) {
             SendAll(C, Out + R.Body.substr(0, R.DropAfter));

@@ -10,6 +10,7 @@
 #include "archive_test_util.h"
 #include "StoredForm.h"
 #include "cmp_TNetInstallLocation.h"
+#include "uHttpRedirect.h"
 
 using namespace archive_test;
 using loopback::TFtpFile;
@@ -103,6 +104,26 @@ bool GaveUp(const loopback::TServer& Server, int N) {
     return Server.GaveUp() == N;
 }
 
+// Whether the client has closed at least N stalled connections of Server.
+bool GaveUpAtLeast(const loopback::TServer& Server, int N) {
+    for (int I = 0; I < 100 && Server.GaveUp() < N; ++I) Sleep(20);
+    return Server.GaveUp() >= N;
+}
+
+// Raises DownloadAborted from the message processing of the location, as
+// the copy form's Cancel does, once Ms have passed.
+struct TCancelLater {
+    explicit TCancelLater(UINT Ms) { Timer = SetTimer(nullptr, 0, Ms, &Fire); }
+    ~TCancelLater() {
+        if (Timer) KillTimer(nullptr, Timer);
+    }
+    static void CALLBACK Fire(HWND, UINT, UINT_PTR Id, DWORD) {
+        KillTimer(nullptr, Id);
+        DownloadAborted = true;
+    }
+    UINT_PTR Timer = 0;
+};
+
 // "<message>. Error message <name>. Server <host>. Response from server <response>"
 std::string Decorated(const std::string& Msg, const std::string& Name, const std::string& Host,
                       const std::string& Response) {
@@ -116,6 +137,26 @@ std::string Decorated(const std::string& Msg, const std::string& Name, const std
 
 class HttpLocation : public NetTest {
 protected:
+    // Serves Name from Body, falling silent after StallAfter bytes of it (0:
+    // before the answer), and downloads it with Download; true when the
+    // location closed the silent connection (the server did not end it).
+    template <class F>
+    bool StalledDownload(const std::string& Name, const std::string& Body, int StallAfter, F&& Download) {
+        THttpReply R{"200 OK", Body};
+        R.StallAfter = StallAfter;
+        Server.Reply("/" + Name, R);
+        DeleteFileA(Local.c_str());
+        Events.clear();
+        const int Before = Server.GaveUp();
+        Download();
+        return GaveUpAtLeast(Server, Before + 1);
+    }
+    // What came before the silence, in whole blocks.
+    void ExpectTheStartOf(const std::string& Body, int StallAfter) {
+        const Bytes Got = ReadBytes(Local);
+        EXPECT_LE(Got.size(), size_t(StallAfter));
+        EXPECT_EQ(Got, Bytes(Body.begin(), Body.begin() + Got.size()));
+    }
     THttpServer Server;
 };
 
@@ -343,23 +384,21 @@ TEST_F(HttpLocation, SilentServerFailsTheDownloadAfterTheWait) {
     };
     NetWaitTimeout = 1000;
     Make(Server.Host(), ipHTTP);
-    int Stalls = 0;
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
-        THttpReply R{"200 OK", Body};
-        R.StallAfter = C.StallAfter;
-        Server.Reply(std::string("/") + C.Name, R);
-        DeleteFileA(Local.c_str());
-        const std::string M = MessageOf([&] { Loc->DownloadFile(C.Name, Local); });
+        // A server silent before its answer is asked again within the wait.
+        std::string M;
+        std::chrono::steady_clock::duration Waited{};
+        const bool Closed = StalledDownload(C.Name, Body, C.StallAfter, [&] {
+            const auto Start = loopback::Clock::now();
+            M = MessageOf([&] { Loc->DownloadFile(C.Name, Local); });
+            Waited = loopback::Clock::now() - Start;
+        });
         const std::string Head = std::string(C.Message) + ". Error message ";
         EXPECT_EQ(M.substr(0, Head.size()), Head) << M;
-        EXPECT_TRUE(GaveUp(Server, ++Stalls)) << "the server, not the location, ended the wait";
-        // What came before the silence, or the part of it that whole blocks hold.
-        if (C.StallAfter > 0) {
-            const Bytes Got = ReadBytes(Local);
-            EXPECT_LE(Got.size(), size_t(C.StallAfter));
-            EXPECT_EQ(Got, Bytes(Body.begin(), Body.begin() + Got.size()));
-        }
+        EXPECT_TRUE(Closed) << "the server, not the location, ended the wait";
+        EXPECT_GE(Waited, std::chrono::milliseconds(900)) << "the location gave up before its wait";
+        if (C.StallAfter > 0) ExpectTheStartOf(Body, C.StallAfter);
         EXPECT_EQ(Events.back(), "BeforeDownload");
     }
     // The connection serves the next download, with the usual wait again: on
@@ -392,6 +431,108 @@ TEST_F(HttpLocation, AbortFlagStopsTheDownloadWithoutError) {
         EXPECT_LT(Got.size(), Data.size());
         EXPECT_EQ(Events.back(), "AfterDownload aborted");
         DownloadAborted = false;
+    }
+}
+
+TEST_F(HttpLocation, CancelDuringASilentServerStopsTheDownloadAtOnce) {
+    // The server falls silent before its answer, and in the middle of the
+    // file; a Cancel a moment later stops the download as a cancel, long
+    // before the wait of 30 s (or the server) would end it.
+    const std::string Body = Text(Sample(40000, 8));
+    struct Case {
+        const char* Name;
+        int StallAfter;
+    };
+    const Case Cases[] = {{"before.1", 0}, {"middle.1", 20000}};
+    Make(Server.Host(), ipHTTP);
+    ASSERT_EQ(NetWaitTimeout, 30000u);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::chrono::steady_clock::duration Waited{};
+        const bool Closed = StalledDownload(C.Name, Body, C.StallAfter, [&] {
+            const auto Start = loopback::Clock::now();
+            TCancelLater Cancel(600);
+            Loc->DownloadFile(C.Name, Local);
+            Waited = loopback::Clock::now() - Start;
+        });
+        EXPECT_TRUE(DownloadAborted);
+        EXPECT_EQ(Events.back(), "AfterDownload aborted");
+        EXPECT_LT(Waited, std::chrono::milliseconds(3000));
+        EXPECT_TRUE(Closed) << "the stalled connection stays open";
+        ExpectTheStartOf(Body, C.StallAfter);
+        DownloadAborted = false;
+    }
+}
+
+TEST_F(HttpLocation, PausesShorterThanTheWaitLoseNothing) {
+    // A server slow to answer, and one that pauses in the middle of the
+    // file and in the middle of a block: the whole file, in blocks of 8 KB.
+    const std::string Body = Text(Sample(40000, 10));
+    struct Case {
+        const char* Name;
+        int PauseAfter;
+        int PauseMs;
+    };
+    const Case Cases[] = {{"slow.1", 0, 600}, {"block.1", 8192, 900}, {"inside.1", 3000, 900}};
+    Make(Server.Host(), ipHTTP);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        THttpReply R{"200 OK", Body};
+        R.PauseAfter = C.PauseAfter;
+        R.PauseMs = C.PauseMs;
+        Server.Reply(std::string("/") + C.Name, R);
+        Progress.clear();
+        Loc->DownloadFile(C.Name, Local);
+        EXPECT_EQ(Text(ReadBytes(Local)), Body);
+        const std::vector<TProgress> Rep = Reports();
+        ExpectWholeFileReported(Rep, Body.size(), int32_t(Body.size()), C.Name);
+        for (size_t I = 0; I + 1 < Rep.size(); ++I) EXPECT_EQ(Rep[I].Bytes, 8192) << I;
+    }
+}
+
+TEST_F(HttpLocation, RedirectionsEndAfterTwentyAndMayLeadToAnotherServer) {
+    // A chain of 20 redirections ends at the file; one of 21, and a server
+    // that sends the request back to itself, end with the send error naming
+    // the file; a redirection to another server is followed there.
+    THttpServer Other;
+    ASSERT_TRUE(Other.Listening());
+    Other.Reply("/elsewhere/real.1", THttpReply{"200 OK", "from the other server"});
+    Server.Reply("/real.1", THttpReply{"200 OK", "the real file"});
+    auto Chain = [&](const std::string& Name, int Length) {
+        for (int I = 0; I < Length; ++I) {
+            THttpReply R{"302 Found", ""};
+            const std::string Next = I + 1 < Length ? Name + "-" + std::to_string(I + 1) : "real.1";
+            R.Headers = "Location: " + Next + "\r\n";   // relative to the folder
+            Server.Reply("/" + (I == 0 ? Name : Name + "-" + std::to_string(I)), R);
+        }
+    };
+    Chain("twenty.1", 20);
+    Chain("many.1", 21);
+    THttpReply Loop{"302 Found", "<html>here</html>"};
+    Loop.Headers = "Location: http://" + Server.Host() + "/loop.1\r\n";
+    Server.Reply("/loop.1", Loop);
+    THttpReply Away{"301 Moved Permanently", ""};
+    Away.Headers = "Location: http://" + Other.Host() + "/elsewhere/real.1\r\n";
+    Server.Reply("/away.1", Away);
+    Make(Server.Host(), ipHTTP);
+
+    Loc->DownloadFile("twenty.1", Local);
+    EXPECT_EQ(Text(ReadBytes(Local)), "the real file");
+    Loc->DownloadFile("away.1", Local);
+    EXPECT_EQ(Text(ReadBytes(Local)), "from the other server");
+    for (const char* Name : {"many.1", "loop.1"}) {
+        SCOPED_TRACE(Name);
+        DeleteFileA(Local.c_str());
+        Events.clear();
+        const size_t Asked = Server.RequestLines().size();
+        const auto Start = loopback::Clock::now();
+        const std::string M = MessageOf([&] { Loc->DownloadFile(Name, Local); });
+        EXPECT_LT(loopback::Clock::now() - Start, std::chrono::seconds(10));
+        const std::string Head = std::string("Cannot send request for file ") + Name + " to the server. Error message ";
+        EXPECT_EQ(M.substr(0, Head.size()), Head) << M;
+        EXPECT_EQ(Server.RequestLines().size() - Asked, 21u);   // the first request and 20 redirections
+        EXPECT_FALSE(Exists(Local));
+        EXPECT_EQ(Events.back(), "BeforeDownload");
     }
 }
 
@@ -707,6 +848,60 @@ TEST(NetLocationModule, ServerPaths) {
         {"/a b/c", "/a b/c"}, {" x ", " x "},
     };
     for (const auto& [In, Out] : Cases) EXPECT_EQ(ToServerPath(In), Out) << In;
+}
+
+TEST(NetLocationModule, RedirectionsResolveAgainstTheAddressAsked) {
+    THttpAddress Base;
+    Base.Host = "host";
+    Base.Path = "/files/setup/Group1.1";
+    struct Case {
+        const char* Location;
+        bool Secure;
+        const char* Host;
+        unsigned Port;
+        const char* Path;
+    };
+    const Case Cases[] = {
+        {"http://other/x.1", false, "other", 0, "/x.1"},
+        {"https://host/x", true, "host", 0, "/x"},
+        {"//other:8080/y?q=1#part", false, "other", 8080, "/y?q=1"},
+        {"/a/../b/./c.1", false, "host", 0, "/b/c.1"},
+        {"real.1", false, "host", 0, "/files/setup/real.1"},
+        {"../up.1", false, "host", 0, "/files/up.1"},
+        {"../../../../top.1", false, "host", 0, "/top.1"},
+        {"?v=2", false, "host", 0, "/files/setup/Group1.1?v=2"},
+        {"  HTTP://Other  ", false, "Other", 0, "/"},
+        {"http://user:secret@other/x", false, "other", 0, "/x"},
+        {"http://[::1]:81/x", false, "[::1]", 81, "/x"},
+        {"http://h:/x/..", false, "h", 0, "/"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Location);
+        THttpAddress Out;
+        ASSERT_TRUE(ResolveRedirect(Base, C.Location, Out));
+        EXPECT_EQ(Out.Secure, C.Secure);
+        EXPECT_EQ(Out.Host, C.Host);
+        EXPECT_EQ(Out.Port, C.Port);
+        EXPECT_EQ(Out.Path, C.Path);
+    }
+    for (const char* Bad : {"", "   ", "#only", "ftp://h/x", "mailto:x@y", "http:/x", "http://", "http://:80/x",
+                            "http://h:99999/", "http://h:8a/", "http://h h/", "http://h/\r\nX-Header: y",
+                            "http://[::1/x"}) {
+        THttpAddress Out;
+        Out.Host = "untouched";
+        EXPECT_FALSE(ResolveRedirect(Base, Bad, Out)) << Bad;
+        EXPECT_EQ(Out.Host, "untouched");
+    }
+    THttpAddress A, B;
+    A.Host = "h";
+    B.Host = "H";
+    B.Port = 80;
+    EXPECT_TRUE(SameServer(A, B));
+    B.Secure = true;
+    EXPECT_FALSE(SameServer(A, B));
+    B.Port = 443;
+    A.Secure = true;
+    EXPECT_TRUE(SameServer(A, B));
 }
 
 TEST(NetLocationModule, ErrorNamesAreThoseOfTheInternetLibrary) {

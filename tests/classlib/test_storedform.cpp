@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "StoredForm.h"
 #include "TypInfo.h"
@@ -470,6 +471,25 @@ TEST_F(StoredFormTest, FromResource) {
     ASSERT_TRUE(ReadRootComponentFromResource(Form, "TTESTFORM"));
     ASSERT_NE(Form->Widget1, nullptr);
     EXPECT_EQ(Form->Widget1->FCaption, "from a resource");
+}
+
+String ProgramFile() {
+    char Path[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, Path, MAX_PATH);
+    return Path;
+}
+
+// A mistake in a form kept as a resource: the line as from a text, and
+// after it the resource and the program that holds it.
+TEST_F(StoredFormTest, AMistakeInAResourceNamesTheResourceAfterTheLine) {
+    try {
+        ReadRootComponentFromResource(Form, "TBadForm");
+        FAIL() << "no error";
+    } catch (EReadError& E) {
+        EXPECT_EQ(E.Message,
+                  "Line 3: Property Captoin does not exist (stored form TBADFORM in " + ProgramFile() + ")");
+    }
+    EXPECT_EQ(Form->GetComponentCount(), 0);
 }
 
 }  // namespace

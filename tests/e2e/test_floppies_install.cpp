@@ -192,11 +192,20 @@ protected:
         ASSERT_TRUE(InsertDisk(1));
         DiskChanger Changer;
         DWORD Pid = 0;
+        const std::set<std::string> TempBefore = FoldersOf(TempFolder());
         HANDLE Install = StartProgram(Dist, " *TODISK", &Pid);
         ASSERT_NE(Install, nullptr) << "the loader started no install program";
         const long Rc = WaitExit(Install, 300000);
         TransferBoxes = Changer.Texts();
         ASSERT_EQ(Rc, 0) << "the transfer did not end well; boxes: " << Join(TransferBoxes);
+        // the loader's copy of the setup program goes, as after an install
+        std::set<std::string> Left;
+        EXPECT_TRUE(WaitUntil([&] {
+            Left.clear();
+            for (const std::string& F : FoldersOf(TempFolder()))
+                if (!TempBefore.count(F)) Left.insert(F);
+            return Left.empty();
+        }, 15000)) << "the loader's temporary folder stays: " << (Left.empty() ? "" : *Left.begin());
         // disk 2 up to the last, then disk 1 again for the final headers
         const int V = int(TransferBoxes.size());
         std::vector<std::string> Want = Prompts("Please insert disk %d", 2, V);
@@ -329,7 +338,7 @@ TEST_F(Floppies, CancelAtTheInstallsDiskPrompt) {
     ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Changer.Texts());
     EXPECT_EQ(FindTopWindow(kGood, 0, Pid), nullptr);
     ASSERT_TRUE(PressButton(Bad, "Finish"));
-    EXPECT_GE(WaitExit(Install, 60000), 0) << "the program does not end";
+    EXPECT_EQ(WaitExit(Install, 60000), 2) << "the program does not end with the status of a Cancel";
     // asked once; the Cancel ends the install as the user's abort, with no
     // error about the archive
     EXPECT_EQ(Changer.Texts(), std::vector<std::string>{"Please insert disk #2"});

@@ -141,8 +141,10 @@ protected:
     }
 
     // Serves Files from the server's root folder. Cut: the name of a file
-    // whose transfer the server breaks off halfway.
-    void Serve(const Variant& V, const std::map<std::string, std::string>& Files, const std::string& Cut = "") {
+    // whose transfer the server breaks off halfway (over HTTP with Stall:
+    // falls silent there).
+    void Serve(const Variant& V, const std::map<std::string, std::string>& Files, const std::string& Cut = "",
+               bool Stall = false) {
         if (V.Ftp) {
             if (!Ftp) Ftp = std::make_unique<loopback::TFtpServer>(Host);
             ASSERT_TRUE(Ftp->Listening()) << "no FTP server on " << Host;
@@ -152,7 +154,7 @@ protected:
             ASSERT_TRUE(Http->Listening()) << "no HTTP server on " << Host;
             for (const auto& [N, B] : Files) {
                 loopback::THttpReply R{"200 OK", B};
-                if (N == Cut) R.DropAfter = int(B.size() / 2);
+                if (N == Cut) (Stall ? R.StallAfter : R.DropAfter) = int(B.size() / 2);
                 Http->Reply("/" + N, R);
             }
         }
@@ -269,7 +271,7 @@ protected:
         EXPECT_EQ(Page(kGood, 0), nullptr);
         EXPECT_TRUE(PressButton(Bad, "Finish"));
         EXPECT_TRUE(Boxes.WaitFor(1, 20000)) << "no message box with the reason";
-        EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+        EXPECT_EQ(WaitExit(Install, 30000), 1) << "the program does not end with the status of a failed install";
         const std::vector<std::string> Texts = Boxes.Texts();
         return Texts.empty() ? "" : Texts[0];
     }
@@ -296,7 +298,7 @@ protected:
         EXPECT_EQ(FilesUnder(Dest).size(), std::size(kFiles)) << "more files than the project's";
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
         EXPECT_EQ(SubKeys(HKEY_LOCAL_MACHINE, kRecords), std::vector<std::string>{}) << "the record stays";
-        EXPECT_EQ(DownloadedCopies(), std::set<std::string>{}) << "downloaded copies stay";
+        EXPECT_EQ(DownloadedCopies(true), std::set<std::string>{}) << "downloaded copies or empty files stay";
     }
 
     // Files of the directory "Directory" (all but the uninstall program),
@@ -403,4 +405,93 @@ TEST_F(NetSetup, ABrokenTransferFailsAndASecondRunCompletes) {
         ExpectInstalled(*V);
         EndRun();
     }
+}
+
+// 4. A copy that a failed run kept and that was changed before the next
+// run (another build's archive of the same name, here bytes changed) is
+// not used: the next run fetches the archive again, installs the right
+// bytes and leaves neither copies nor the empty files that reserve names.
+TEST_F(NetSetup, AKeptCopyThatWasChangedIsFetchedAgain) {
+    const Variant& V = kWebHttp;
+    Clean();
+    std::map<std::string, std::string> Files = Published(V);
+    ASSERT_TRUE(Files.count("Directory.1") && Files.count("idMiscellaneous.1"));
+    // The first run fails on one archive after the other is kept.
+    std::string Missing;
+    for (const char* Name : {"idMiscellaneous.1", "Directory.1"}) {
+        SCOPED_TRACE(Name);
+        std::map<std::string, std::string> Partial = Files;
+        Partial.erase(Name);
+        ASSERT_NO_FATAL_FAILURE(Serve(V, Partial));
+        Http->Reply(std::string("/") + Name, loopback::THttpReply{"404 Not Found", "404 Not Found"});
+        const std::string Why = InstallFails(V);
+        if (::testing::Test::HasFatalFailure() || IsSkipped()) return;
+        EXPECT_NE(Why.find(std::string("Could not find the file ") + Name + " on the server"), std::string::npos) << Why;
+        EndRun();
+        if (!RecordedCopies().empty()) {
+            Missing = Name;
+            break;
+        }
+        Clean();
+    }
+    ASSERT_FALSE(Missing.empty()) << "no run kept a copy";
+    const std::set<std::string> Kept = RecordedCopies();
+    EXPECT_EQ(DownloadedCopies(true), Kept) << "a failed run leaves more than its checked copies";
+    for (const std::string& C : Kept) {
+        const std::string P = TempFolder() + "\\" + C;
+        std::string B = Bytes(P);
+        ASSERT_FALSE(B.empty());
+        B[B.size() / 2] = static_cast<char>(B[B.size() / 2] ^ 0x5A);
+        FILE* F = std::fopen(P.c_str(), "wb");
+        ASSERT_NE(F, nullptr);
+        std::fwrite(B.data(), 1, B.size(), F);
+        std::fclose(F);
+    }
+    ASSERT_NO_FATAL_FAILURE(Serve(V, Files));
+    ASSERT_NO_FATAL_FAILURE(InstallAll(V));
+    ExpectInstalled(V);
+    size_t Asked = 0;
+    for (const std::string& L : Http->RequestLines())
+        for (const auto& [N, B] : Files)
+            if (N != Missing && N != "filelist.lst" && L.rfind("GET /" + N + " ", 0) == 0) ++Asked;
+    EXPECT_EQ(Asked, Kept.size()) << "the changed copy was used";
+}
+
+// 5. The server falls silent in the middle of the large archive while the
+// copy form shows its progress: Cancel ends the install at once as a
+// cancel (the failed-install page without a message), not when the wait
+// of 30 s is over; the record and every copy are gone.
+TEST_F(NetSetup, CancelDuringAStalledTransferActsAtOnce) {
+    const Variant& V = kWebHttp;
+    Clean();
+    struct TStallLimit {
+        std::chrono::seconds Saved = loopback::StallLimit;
+        ~TStallLimit() { loopback::StallLimit = Saved; }
+    } Limit;
+    loopback::StallLimit = std::chrono::seconds(60);   // longer than the install's wait
+    ASSERT_NO_FATAL_FAILURE(Serve(V, Published(V), "Directory.1", true));
+    BoxWatcher Boxes;
+    bool Skipped = false;
+    ASSERT_NO_FATAL_FAILURE(StartAndWalk(V, Boxes, Skipped));
+    if (Skipped) GTEST_SKIP() << "the program has no install run yet (\"" << kNotYet << "\")";
+    HWND Copy = Page("Copying installation files", 30000);
+    ASSERT_NE(Copy, nullptr) << "no copy form; windows: " << WindowsShown();
+    // The transfer has stopped: a moment of silence, then Cancel.
+    Sleep(1500);
+    HWND Cancel = FindControl(Copy, "Cancel", "Button");
+    ASSERT_NE(Cancel, nullptr);
+    const DWORD Pressed = GetTickCount();
+    Click(Cancel);
+    HWND Bad = Page(kBad, 20000);
+    const DWORD Took = GetTickCount() - Pressed;
+    ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts()) << "; windows: "
+                            << WindowsShown();
+    std::cout << "failed-install page " << Took << " ms after Cancel\n";
+    EXPECT_LT(Took, 5000u) << "the Cancel waited for the server";
+    ASSERT_TRUE(PressButton(Bad, "Finish"));
+    EXPECT_EQ(WaitExit(Install, 30000), 2) << "the program does not end with the status of a Cancel";
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{}) << "a failure, not a cancel";
+    ExpectNoneOfTheArchive(V);
+    EXPECT_EQ(SubKeys(HKEY_LOCAL_MACHINE, kRecords), std::vector<std::string>{}) << "the record stays after Cancel";
+    EXPECT_EQ(DownloadedCopies(true), std::set<std::string>{}) << "copies or empty files stay";
 }

@@ -328,7 +328,7 @@ TEST_F(Setup, CancelOnEachPageBeforeTheCopy) {
         ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts());
         EXPECT_EQ(Page(kCopying, 0), nullptr);
         ASSERT_TRUE(PressButton(Bad, "Finish"));
-        EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+        EXPECT_EQ(WaitExit(Install, 30000), 2) << "the program does not end with the status of a Cancel";
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
         ExpectNothingInstalled();
         EXPECT_EQ(RecordKeys(), std::vector<std::string>{}) << "the record stays after Cancel";
@@ -384,7 +384,7 @@ TEST_F(Setup, TemporaryFolderWithBlanksGoesAndFoldersNamedLikeItsPiecesStay) {
         HWND Bad = Page(kBad, 20000);
         ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts());
         ASSERT_TRUE(PressButton(Bad, "Finish"));
-        EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+        EXPECT_EQ(WaitExit(Install, 30000), 2) << "the program does not end with the status of a Cancel";
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
         EXPECT_TRUE(TempFolderGone()) << "the loader's copy stays: " << Temp << "\\" << *NewTempFolders().begin();
         // the batch file has gone as well
@@ -429,7 +429,7 @@ TEST_F(Setup, CancelDuringTheCopy) {
     std::cout << "failed-install page " << GetTickCount() - Pressed << " ms after Cancel\n";
     EXPECT_EQ(Page(kGood, 0), nullptr);
     ASSERT_TRUE(PressButton(Bad, "Finish"));
-    EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+    EXPECT_EQ(WaitExit(Install, 30000), 2) << "the program does not end with the status of a Cancel";
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
 
     // the copy stopped: the files copied before the Cancel are whole and
@@ -502,7 +502,7 @@ TEST_F(SetupInUse, RestartDeclined) {
     Click(No);
     Settle(W);
     ASSERT_TRUE(PressButton(W, "Finish"));
-    EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+    EXPECT_EQ(WaitExit(Install, 30000), 3) << "the program does not end waiting for the restart";
     EXPECT_EQ(Page(kGood, 0), nullptr);
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
     EXPECT_EQ(RecordKeys().size(), 1u) << "the record is kept for the completion after the restart";
@@ -590,7 +590,7 @@ TEST_F(Setup, DestinationThatCannotBeWritten) {
         EXPECT_FALSE(Why.empty());
     }
     std::cout << "the reason shown: " << Why << "\n";
-    EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+    EXPECT_EQ(WaitExit(Install, 30000), 1) << "the program does not end with the status of a failed install";
     EXPECT_EQ(Page(kGood, 0), nullptr);
     ExpectNotPresented();
     EXPECT_EQ(RecordKeys().size(), 1u) << "the record is removed after a failure";
@@ -744,7 +744,7 @@ TEST_F(Setup, CancelledAndFailedUpdatesKeepTheInstalledProduct) {
             GTEST_SKIP() << "the copy ended before the program took the Cancel: the case cannot be made here";
         ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts());
         ASSERT_TRUE(PressButton(Bad, "Finish"));
-        EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+        EXPECT_EQ(WaitExit(Install, 30000), 2) << "the program does not end with the status of a Cancel";
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
         ExpectOldOrNew("after the Cancel");
         EXPECT_TRUE(Bytes(Dest + "\\" + kFiles[0].Installed) == Old) << "the large file was not being copied";
@@ -784,7 +784,7 @@ TEST_F(Setup, CancelledAndFailedUpdatesKeepTheInstalledProduct) {
         std::cout << "the reason shown: " << Why << "\n";
         EXPECT_NE(Why.find("Readme.wri cannot be decompressed"), std::string::npos) << Why;
         EXPECT_NE(Why.find(Set + "\\files.1 is damaged. The setup's files are damaged"), std::string::npos) << Why;
-        EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+        EXPECT_EQ(WaitExit(Install, 30000), 1) << "the program does not end with the status of a failed install";
         ExpectOldOrNew("after the damaged entry");
         EXPECT_TRUE(Bytes(Dest + "\\Readme.wri") == Old) << "Readme.wri was changed";
         EXPECT_EQ(RecordKeys().size(), 1u) << "the record is removed after a failure";

@@ -25,6 +25,8 @@ int32_t At(const std::string& S, size_t Offset) {
 
 }  // namespace
 
+static void FilesBelow(const String& Dir, const String& Rel, std::vector<String>& Out);
+
 // --- the checksum ----------------------------------------------------------
 TEST(SetupChecksum, DigestOfTheFirstSecureHashStandard) {
     const struct { std::string Text; const char* Digest; } Rows[] = {
@@ -293,18 +295,32 @@ TEST_F(BuildTest, BuildRoadReadsBuildInfAndEnds) {
         {true, Huge.substr(0, 260) + "\r\nsecond",
          "The first line of BUILD.INF is 260 characters long. It should specify the build directory, and a path has "
          "at most 259 characters"},
+        // a blank first line names no folder: the build went into the current one
+        {true, "\r\n" + Base + "\\Out\r\n", "The first line of BUILD.INF is blank. It should specify the build directory"},
+        {true, " \t \r\n", "The first line of BUILD.INF is blank. It should specify the build directory"},
     };
+    const String Current = GetCurrentDir(), Here = Base + "\\Current";
+    CreateDirectoryA(Here.c_str(), nullptr);
+    ASSERT_TRUE(SetCurrentDir(Here));
     for (const auto& R : Rows) {
+        SCOPED_TRACE(R.Box);
         if (R.Present) Write(Inf, R.Contents);
         CommandLine = "setup.exe -f -b";   // the build comes first
         Renew();
-        BoxAnswerer Boxes;
-        Load();
-        EXPECT_EQ(Boxes.Texts(), std::vector<String>{R.Box});
+        {
+            BoxAnswerer Boxes;
+            Load();
+            EXPECT_EQ(Boxes.Texts(), std::vector<String>{R.Box});
+        }
         EXPECT_TRUE(QuitPending());
         DropQuit();
         DeleteFileA(Inf.c_str());
+        std::vector<String> Left;
+        FilesBelow(Here, "", Left);
+        FilesBelow(Base + "\\Out", "", Left);
+        EXPECT_EQ(Left, std::vector<String>{});
     }
+    SetCurrentDir(Current);
     // a build folder from BUILD.INF: the program itself goes into setup.1
     Write(Inf, Base + "\\Out\r\nignored\r\n");
     CommandLine = "setup.exe -b";
@@ -540,4 +556,62 @@ TEST_F(BuildTest, AFailedBuildLeavesNoSetInTheBuildFolder) {
             }
         }
     }
+}
+
+// A file that the build would read under a name that Windows opens as a
+// device (a port waits for good) is refused before anything is read or
+// written, with the name; so is a presetup file. The port comes last: the
+// rows before it stop the test should the check be missing.
+TEST_F(BuildTest, NamesOfDevicesAreRefusedBeforeAnythingIsRead) {
+    const String Out = Base + "\\Out", Source = Base + "\\Source";
+    const struct { String FileName; String Presetup; String Message; } Rows[] = {
+        {"NUL", "", "Cannot build the file <" + Source + "\\NUL> of Product: <NUL> is not the name of a file"},
+        {"nul.txt", "", "Cannot build the file <" + Source + "\\nul.txt> of Product: <nul.txt> is not the name of a file"},
+        {"sub\\Aux .log", "",
+         "Cannot build the file <" + Source + "\\sub\\Aux .log> of Product: <sub\\Aux .log> is not the name of a file"},
+        {"product.txt", Source + "\\CON",
+         "Cannot build the presetup file <" + Source + "\\CON>: <CON> is not the name of a file"},
+        {"COM1", "", "Cannot build the file <" + Source + "\\COM1> of Product: <COM1> is not the name of a file"},
+    };
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(R.Message);
+        Renew();
+        Load(R.Presetup.empty() ? "" : "    PresetupFiles.Strings = (\n      '" + R.Presetup + "')\n",
+             "  object Product: TInstallFile\n    Container = Install1\n    FileName = '" + R.FileName + "'\n"
+             "    ArchiveFileType = psContainerArchiveFile\n    IncludeFromDir = '" + Source + "'\n"
+             "    UniqueID = 3\n  end\n");
+        ASSERT_EQ(MessageOf<IEInstall>([&] { Install()->Build(Probe(), Out, true); }), R.Message);
+        std::vector<String> Left;
+        FilesBelow(Out, "", Left);
+        EXPECT_EQ(Left, std::vector<String>{});
+    }
+}
+
+// The install reads a file's size, date and version from its archive by its
+// id: two files of one archive with one id are refused, both named, and the
+// set is removed. The same id in two archives is no clash.
+TEST_F(BuildTest, TwoFilesOfOneArchiveWithOneIdAreRefused) {
+    const String Out = Base + "\\Out", Source = Base + "\\Source";
+    Write(Source + "\\second.txt", "second file");
+    auto File = [&](const char* Name, const char* FileName, int Id, const String& Archive) {
+        return String("  object ") + Name + ": TInstallFile\n    Container = Install1\n    FileName = '" + FileName +
+               "'\n" + Archive + "    IncludeFromDir = '" + Source + "'\n    UniqueID = " + std::to_string(Id) +
+               "\n  end\n";
+    };
+    const String InFiles1 = "    ArchiveFileType = psContainerArchiveFile\n";
+    const String OwnArchive = "    ArchiveFileType = psInstallSource\n    ArchiveFile = '\\other.1'\n";
+    Load("", File("Product", "product.txt", 3, InFiles1) + File("Second", "second.txt", 3, InFiles1));
+    EXPECT_EQ(MessageOf<IEInstall>([&] { Install()->Build(Probe(), Out, true); }),
+              "The files Product and Second of the archive " + Out + "\\files.1 have the same UniqueID 3. Each file of "
+              "an archive needs an id of its own. The build did not finish: what it had written was removed, and the "
+              "build folder " + Out + " holds no set of distributables.");
+    std::vector<String> Left;
+    FilesBelow(Out, "", Left);
+    EXPECT_EQ(Left, std::vector<String>{});
+
+    Renew();
+    Load("", File("Product", "product.txt", 3, InFiles1) + File("Second", "second.txt", 3, OwnArchive));
+    Install()->Build(Probe(), Out, true);
+    EXPECT_EQ(EntriesOf(Out + "\\files.1"), 1);
+    EXPECT_EQ(EntriesOf(Out + "\\other.1"), 1);
 }

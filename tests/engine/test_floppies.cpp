@@ -58,6 +58,18 @@ int64_t FreeOnDisk(int N) {
     return int64_t(Free.QuadPart);
 }
 
+// An install whose program folder is a folder of the test: the loader's
+// temporary copy, with the files the loader put beside it.
+class TFloppyCopyInstall : public TInstall {
+    KIT_CLASS(TFloppyCopyInstall, TInstall)
+public:
+    using TInstall::TInstall;
+    String GetProgramDir() const override { return CopyDir; }
+    static String CopyDir;
+};
+String TFloppyCopyInstall::CopyDir;
+KIT_REGISTER_CLASS(TFloppyCopyInstall) {}
+
 struct FloppyTest : InstallOnForm {
     void SetUp() override {
         InstallOnForm::SetUp();
@@ -273,4 +285,63 @@ TEST_F(FloppyTest, TheKitsOwnProgramsFillTheFirstDiskAndTheRestFollows) {
     EXPECT_GT(Second, 0u);
     EXPECT_GE(First + Second, size_t(Info.FilesEnd - Info.FilesStart + 1));
     EXPECT_FALSE(FileExists(Disk(3) + "\\files.3"));
+}
+
+// The loader's temporary copy (started with c) goes at the end of the
+// transfer as at the end of an install, whether the transfer failed or went
+// well: its files now, the rest by the batch file once the program has
+// ended (not started here: it would erase this test program).
+TEST_F(FloppyTest, TheLoadersCopyGoesWhicheverWayTheTransferEnds) {
+    enum TEnd { eNoSetup, eNoDrive, eOntoTheDisk };
+    const DWORD Drives = GetLogicalDrives();
+    String NoDrive;
+    for (char L = 'Y'; L >= 'D' && NoDrive.empty(); --L)
+        if (!(Drives & (1u << (L - 'A')))) NoDrive = String(1, L) + ":";
+    BuildSetup(10 * 1024, false);
+    const String Setup = " -eSetup.exe \"-s" + Base + "\\Out\" -c";
+    const struct {
+        TEnd End;
+        String CommandLine;
+        std::vector<String> Boxes;
+    } Rows[] = {
+        {eNoSetup, "setup.exe -f -c", {SSorry}},
+        // the normal road, then the transfer to a drive letter that names no drive
+        {eNoDrive, "setup.exe" + Setup, {"Cannot create setup.exe on the A drive. The A drive is missing or holds no disk"}},
+        {eOntoTheDisk, "setup.exe -f" + Setup, {}},
+    };
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(R.CommandLine);
+        if (R.End == eNoDrive && NoDrive.empty()) GTEST_SKIP() << "every drive letter names a drive here";
+        // the last row
+        if (R.End == eOntoTheDisk && FloppyRoot().empty())
+            GTEST_SKIP() << "the transfer onto a disk needs drive A: with small disks (root, tmpfs)";
+        const String Copy = TFloppyCopyInstall::CopyDir = Base + "\\Copy";
+        CreateDirectoryA(Copy.c_str(), nullptr);
+        Write(Copy + "\\Install.exe", "the copy");
+        Write(Copy + "\\License.rtf", "{\\rtf1 licence}");
+        CommandLine = R.CommandLine;
+        Renew();
+        std::vector<String> Texts;
+        {
+            BoxAnswerer Boxes;
+            Load("", "", "TFloppyCopyInstall");
+            if (R.End == eNoDrive) Install()->TransferToFloppies(NoDrive);
+            Texts = Boxes.Texts();
+        }
+        EXPECT_EQ(Texts, R.Boxes);
+        if (R.End == eOntoTheDisk) {
+            EXPECT_TRUE(FileExists(Disk(1) + "\\files.1"));
+        }
+        EXPECT_TRUE(QuitPending());
+        DropQuit();
+        EXPECT_FALSE(FileExists(Copy + "\\Install.exe"));
+        EXPECT_FALSE(FileExists(Copy + "\\License.rtf"));
+        EXPECT_FALSE(DirectoryExists(Copy));
+        TInstall* I = Install();
+        ASSERT_TRUE(I->FCleanupBatchPending);
+        EXPECT_TRUE(FileExists(I->FCleanupBatchFile)) << I->FCleanupBatchFile;
+        I->FCleanupBatchPending = false;
+        DeleteFileA(I->FCleanupBatchFile.c_str());
+        RemoveTree(Copy);
+    }
 }

@@ -96,6 +96,21 @@ TEST(InstallCommandLine, MalformedArgumentsAreRefused) {
     }
 }
 
+// A run that asks for the build, whatever else its command line holds.
+TEST(InstallCommandLine, AskingForTheBuild) {
+    const struct { std::vector<String> Args; bool Build; } Table[] = {
+        {{}, false},
+        {{"-b"}, true},
+        {{"*B"}, true},
+        {{"-f", "-b"}, true},
+        {{"-b", "-x"}, true},      // malformed beside it: still a build that fails
+        {{"*build"}, false},       // a word after *
+        {{"-sC:\\b"}, false},
+        {{"-x", "*TODISK"}, false},
+    };
+    for (const auto& R : Table) EXPECT_EQ(AsksForBuild(R.Args), R.Build) << R.Args.size();
+}
+
 // --- the component on a form ----------------------------------------------------
 struct InstallFixture : ::testing::Test {
     void SetUp() override {

@@ -302,7 +302,10 @@ TEST_F(RecordTest, CompletionAfterRestartFinishesTheWorkAndEndsAsASuccess) {
     CommandLine = Command;
     Form = New<TForm>(Application);
     Form->SetName("EngineTestForm");
+    ExitCode = ExitInstallFailed;
     Load("    UseLoadingProgram = False\n");
+    EXPECT_EQ(ExitCode, ExitInstallCompleted);   // the install has completed now
+    ExitCode = 0;
     EXPECT_EQ(A->Count, 1);
     EXPECT_EQ(B->Count, 1);
     EXPECT_EQ(C->Count, 0);

@@ -213,26 +213,28 @@ TEST_F(RunTest, EndsOfARun) {
         bool RecordStays, Quit, Running, Installed, Started;
         size_t ExitCalls;
         int FailedReboots;
+        int Status;          // the program's exit status
     } Rows[] = {
-        {"success", true, "", rNone, true, false, false, Good, {}, false, true, false, true, true, 0, 0},
+        {"success", true, "", rNone, true, false, false, Good, {}, false, true, false, true, true, 0, 0,
+         ExitInstallCompleted},
         {"no s under UseLoadingProgram", false, "", rNone, true, false, false, Bad, {SNoLoaderPath}, false, true,
-         false, false, false, 0, 0},
+         false, false, false, 0, 0, ExitInstallFailed},
         {"Cancel on the licence page", true, "", rCancelInWindow, true, false, false, Bad, {}, false, true, false,
-         false, false, 0, 0},
+         false, false, 0, 0, ExitInstallCancelled},
         {"Cancel raised out of the broadcast", true, "", rCancelThrown, true, false, false, Bad, {}, false, true,
-         false, false, false, 0, 0},
+         false, false, false, 0, 0, ExitInstallCancelled},
         {"restart declined", true, "    Reboot = True\n", rDeclineRestart, true, false, false, Restart, {}, true, true,
-         true, true, false, 0, 0},
+         true, true, false, 0, 0, ExitRestartPending},
         {"restart accepted", true, "    Reboot = True\n", rNone, true, false, false, Restart, {}, true, true, true,
-         true, false, 1, 0},
+         true, false, 1, 0, ExitRestartPending},
         {"restart fails without OnFailedReboot", true, "    Reboot = True\n", rNone, false, false, false, Restart,
-         {SRebootFailed}, true, true, true, true, false, 1, 0},
+         {SRebootFailed}, true, true, true, true, false, 1, 0, ExitRestartPending},
         {"restart fails with OnFailedReboot", true, "    Reboot = True\n", rNone, false, true, false, Restart, {}, true,
-         true, true, true, false, 1, 1},
+         true, true, true, false, 1, 1, ExitRestartPending},
         {"OnBeforeShutdown vetoes", true, "", rNone, true, false, true, Good, {}, false, false, false, true, true, 0,
-         0},
+         0, ExitInstallCompleted},
         {"file to run cannot start", true, "", rBreakLaunch, true, false, true, GoodThenBad, {"*"}, false, false,
-         false, true, false, 0, 0},
+         false, true, false, 0, 0, ExitInstallFailed},
     };
     // the language is kept over a restart
     TObjectPtr<TTranslator> Translator(New<TTranslator>(nullptr));
@@ -248,6 +250,8 @@ TEST_F(RunTest, EndsOfARun) {
         CommandLine = R.WithSource ? "setup.exe " + Source() : String("setup.exe");
         LoadProject(R.Settings, R.WithSource);
         ASSERT_TRUE(OwnRecords().empty());
+        // not installed until the run has completed
+        EXPECT_EQ(ExitCode, ExitInstallFailed);
         TInstall* I = Install();
         int FailedReboots = 0;
         if (R.FailedRebootHandler) I->OnFailedReboot = [&](TObject*) { ++FailedReboots; };
@@ -288,6 +292,7 @@ TEST_F(RunTest, EndsOfARun) {
         EXPECT_EQ(ExitFlags.size(), R.ExitCalls);
         for (unsigned F : ExitFlags) EXPECT_EQ(F, unsigned(EWX_REBOOT));
         EXPECT_EQ(FailedReboots, R.FailedReboots);
+        EXPECT_EQ(ExitCode, R.Status);
         // a pending restart is registered and the language kept for it
         const std::vector<String> Commands = OwnRunOnceCommands(true);
         EXPECT_EQ(Commands.size(), R.RecordStays ? 1u : 0u);
@@ -301,6 +306,7 @@ TEST_F(RunTest, EndsOfARun) {
         }
         DropQuit();
     }
+    ExitCode = 0;
 }
 
 TEST_F(RunTest, ShellLinkPassesPostTheirTextOnceEachAndTheArchiveIsReadOnce) {

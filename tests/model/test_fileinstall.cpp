@@ -186,6 +186,39 @@ TEST_F(FileInstallTest, TheInstallsArchiveGoesThroughTheSharedComponent) {
     EXPECT_FALSE(F->FDone && FileExists(Dst("big.bin")) && ReadText(Dst("big.bin")).size() == 300000u);
 }
 
+// In a web install a file comes from its container's downloaded archive
+// through a private component; the copy form's Cancel, which sets the shared
+// component's Abort, stops it at its next block all the same, and nothing of
+// the file stays.
+TEST_F(FileInstallTest, ACancelStopsTheExtractionFromADownloadedArchive) {
+    std::string Random(400000, '\0');
+    uint32_t X = 777;
+    for (char& C : Random) C = char((X = X * 1103515245u + 12345u) >> 24);
+    TInstallFile* F = ArchivedFile("F", "large.bin", Random);
+    F->SetOverwriteMode(owAlways);
+    Install->Distribute = dtWeb;
+    // The directory's archive was downloaded and checked in this run.
+    Dir->FLocalArchivePath = Work + "\\files.1";
+    Dir->FCheckedArchivePath = Dir->FLocalArchivePath;
+    SharedCompressor->SetCompressedFile("");   // what an earlier test left of an archive of this name
+    int Reports = 0;
+    F->OnStatus = [&](TCustomInstallFile*, int, int) {
+        if (++Reports == 3) SharedCompressor->SetAbort(true);
+    };
+    EXPECT_THROW(Dir->InstallObjects(), EAIUserAbort);
+    EXPECT_FALSE(SameText(SharedCompressor->GetCompressedFile(), Work + "\\files.1")) << "not a private component";
+    EXPECT_LE(Reports, 4) << "the extraction went on after the Cancel";
+    EXPECT_FALSE(FileExists(Dst("large.bin")));
+    EXPECT_EQ(F->GetState(), ifsNone);
+    EXPECT_TRUE(SharedCompressor->GetAbort());
+
+    // Without the Cancel the same file is extracted whole from there.
+    SharedCompressor->SetAbort(false);
+    F->OnStatus = nullptr;
+    Dir->InstallObjects();
+    EXPECT_EQ(ReadText(Dst("large.bin")), Random);
+}
+
 // An update over an installed file that is cancelled in the middle of the
 // file, or fails on its damaged entry (the whole file written, its check
 // value wrong), leaves the installed file as it was, bytes and date, and no

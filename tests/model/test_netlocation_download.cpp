@@ -12,6 +12,7 @@
 #include "cmp_THnwlRegistry.h"
 #include "model_support.h"
 #include "routines_Registry.h"
+#include "routines_API.h"
 #include "routines_Strings.h"
 #include "routines_crypto.h"
 #include "uNetDigestList.h"
@@ -115,6 +116,77 @@ TEST_F(NetDownload, ACheckedCopyIsRecordedAndUsedAgain) {
         EXPECT_EQ(Server.RequestLines().size(), Requests);
         std::filesystem::remove(Copy);
     }
+}
+
+// A copy recorded by an earlier start is used only while its digest holds:
+// one that was changed or replaced since (another build's archive of the
+// same name, say) is deleted and the archive fetched again; none leaves an
+// empty file beside it.
+TEST_F(NetDownload, ARecordedCopyIsCheckedEachTimeItIsUsed) {
+    const String Body(20000, 'r');
+    Offer(Body);
+    Dir->SetNetLocation(Web);
+    Dir->DownloadArchive();
+    const String First = Dir->FLocalArchivePath;
+    ASSERT_EQ(Recorded(), First);
+    EXPECT_FALSE(FileExists(ChangeFileExt(First, ".tmp"))) << "an empty file reserves the copy's name";
+    struct Case {
+        const char* Why;
+        String Content;
+    };
+    const Case Cases[] = {
+        {"another build's archive", String(20000, 'o')},
+        {"one byte changed", String(9999, 'r') + "R" + String(10000, 'r')},
+        {"cut short", String(12000, 'r')},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Why);
+        const String Kept = Recorded();
+        ASSERT_TRUE(FileExists(Kept));
+        {
+            FILE* F = std::fopen(Kept.c_str(), "wb");
+            ASSERT_TRUE(F);
+            std::fwrite(C.Content.data(), 1, C.Content.size(), F);
+            std::fclose(F);
+        }
+        // A new start: the object knows only the record.
+        Dir->FLocalArchivePath.clear();
+        Dir->FCheckedArchivePath.clear();
+        const size_t Requests = Server.RequestLines().size();
+        Dir->DownloadArchive();
+        EXPECT_EQ(Server.RequestLines().size(), Requests + 1) << "the changed copy was used";
+        EXPECT_FALSE(FileExists(Kept));
+        EXPECT_EQ(ReadFileText(Dir->FLocalArchivePath), Body);
+        EXPECT_EQ(Recorded(), Dir->FLocalArchivePath);
+        EXPECT_FALSE(FileExists(ChangeFileExt(Dir->FLocalArchivePath, ".tmp")));
+    }
+    // Within one run a copy is checked once.
+    const size_t Requests = Server.RequestLines().size();
+    Dir->DownloadArchive();
+    EXPECT_EQ(Server.RequestLines().size(), Requests);
+    std::filesystem::remove(Dir->FLocalArchivePath.c_str());
+}
+
+// A copy that fails its check while the server cannot give the archive: the
+// copy is gone, its record counts no more, and the server's error passes on.
+TEST_F(NetDownload, ARefusedRecordedCopyIsNotKeptWhenTheServerFails) {
+    Server.Reply("/model_netdl_dir.1", THttpReply{"404 Not Found", "404 Not Found"});
+    NetArchiveDigests->Add("model_netdl_dir.1=" + DigestToHex(SHA1Digest("the archive")));
+    const String Copy = ChangeFileExt(CreateTempFileName(true), ".1");
+    Copies.push_back(Copy);
+    {
+        FILE* F = std::fopen(Copy.c_str(), "wb");
+        ASSERT_TRUE(F);
+        std::fputs("not the archive", F);
+        std::fclose(F);
+    }
+    Dir->SetNetLocation(Web);
+    Dir->StoreLocalFile(Copy);
+    EXPECT_THROW(Dir->DownloadArchive(), ENIL_FileNotFound);
+    EXPECT_FALSE(FileExists(Copy));
+    EXPECT_FALSE(FileExists(ChangeFileExt(Copy, ".tmp"))) << "the reservation of an earlier run stays";
+    EXPECT_FALSE(Dir->IsArchiveAvailable());
+    EXPECT_EQ(Dir->FLocalArchivePath, "");
 }
 
 TEST_F(NetDownload, ACancelledDownloadLeavesNoCopy) {

@@ -7,7 +7,9 @@
 
 #include "Registry.h"
 #include "model_support.h"
+#include "cmp_TInstallContainerNet.h"
 #include "routines_Registry.h"
+#include "routines_crypto.h"
 
 namespace {
 
@@ -356,8 +358,12 @@ TEST_F(LocalFile, WithoutARecordTheKeyIsTheNameDirectly) {
     ASSERT_TRUE(Reg.OpenKeyReadOnly("\\model_test_project_dir"));
     EXPECT_EQ(Reg.ReadString("LocalFile"), Copy);
     Reg.CloseKey();
-    // A download finds the recorded copy and fetches nothing.
+    // A download finds the recorded copy, whose digest holds, and fetches nothing.
+    NetArchiveDigests->SetText("model_test_project_dir.1=" + DigestToHex(SHA1Digest("")));
+    NetArchiveDigestsRead = true;
     Directory->DownloadArchive();
+    NetArchiveDigests->Clear();
+    NetArchiveDigestsRead = false;
     EXPECT_EQ(Directory->FLocalArchivePath, Copy);
     // Nothing is recorded for a blank name or path.
     Directory->StoreLocalFile("  ");
