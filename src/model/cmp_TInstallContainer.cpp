@@ -454,14 +454,19 @@ void TInstallObject::SetContainer(TInstallContainer* Value) {
 
 void TInstallObject::StoreContainer(TInstallContainer* Value) {
     if (Value == FContainer) return;
-    if (FContainer) FContainer->DropHolder(this);
+    if (FContainer && !FContainerDropped) FContainer->DropHolder(this);
     FContainer = Value;
-    if (Value) Value->AddHolder(this);
+    if (Value && !FContainerDropped) Value->AddHolder(this);
+}
+
+TInstallObject::~TInstallObject() {
+    if (FContainer && !FContainerDropped) FContainer->DropHolder(this);
 }
 
 void TInstallObject::BeforeDestruction() {
     // Going, it has nothing more to hear of its container.
     if (FContainer) FContainer->DropHolder(this);
+    FContainerDropped = true;
     inherited::BeforeDestruction();
 }
 

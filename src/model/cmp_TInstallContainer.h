@@ -329,6 +329,8 @@ class TInstallObject : public TInstallContainer {
     KIT_CLASS(TInstallObject, TInstallContainer)
 public:
     explicit TInstallObject(TComponent* AOwner);
+    // Reached without BeforeDestruction only when the construction failed.
+    ~TInstallObject() override;
     // The design-time container (only when designing).
     void AfterConstruction() override;
     // No longer held by its container's list of those that hold it.
@@ -348,6 +350,9 @@ protected:
     // Sets FContainer, which every change of it goes through.
     void StoreContainer(TInstallContainer* Value);
     TInstallContainer* FContainer = nullptr;
+
+private:
+    bool FContainerDropped = false;   // its container no longer counts it among those that hold it
 };
 
 // ---------------------------------------------------------------------------
