@@ -143,6 +143,7 @@ TCustomInstall::TCustomInstall(TComponent* AOwner) : TInstallRoot(AOwner) {
     FArchiveFileType = StandardPathSpecList->FindByClass<TpsMainArchiveFile>();
     FArchiveFile.clear();
     CurrentInstall = this;
+    ForgetPathValues();   // the main install's destination is this one's now
 
     if (::IsDesigning(AOwner)) {
         bool HasTranslator = false;

@@ -108,6 +108,8 @@ void TCustomInstall::Process() {
         if (OnAfterInstallObjects) OnAfterInstallObjects(this, SharedCompressor && SharedCompressor->GetAbort());
     };
     try {
+        // Within the stage each path specifier's path is resolved once.
+        TPathValuesHold Paths;
         inherited::Process();
         std::vector<TCustomInstallFile*> Failed;
         for (int I = 0; FailedActiveXList && I < FailedActiveXList->GetCount(); ++I)

@@ -406,6 +406,66 @@ TEST_F(RunTest, ShellLinkPassesPostTheirTextOnceEachAndTheArchiveIsReadOnce) {
 
 namespace {
 
+// The base of the install's destination, counting the paths it is asked for.
+class TCountingSpecifier : public TCustomPathSpecifier {
+public:
+    using TCustomPathSpecifier::TCustomPathSpecifier;
+    String GetPath(TComponent*) override {
+        ++Asked;
+        return Path;
+    }
+    String Path;
+    int Asked = 0;
+};
+
+}  // namespace
+
+// A run resolves the install's destination once for all its files, and
+// again only after a handler changed a destination: the files after the
+// change go where it says.
+TEST_F(RunTest, HandlersThatMoveADestinationDuringTheStageAreFollowed) {
+    CommandLine = "setup.exe " + Source();
+    const String Src = Base + "\\src";
+    CreateDirectoryA(Src.c_str(), nullptr);
+    String Files;
+    for (const char* Name : {"a", "b", "c", "d"}) {
+        Write(Src + "\\" + Name + ".txt", std::string("file ") + Name);
+        Files += String("  object File_") + Name + ": TInstallFile\n    ArchiveFileType = psContainerArchiveFile\n"
+                 "    Container = Dir\n    DestDirType = psContainerDestDir\n    FileName = '" + Name +
+                 ".txt'\n    DestName = '" + Name + ".txt'\n    IncludeFromDir = '" + Src + "'\n    UniqueID = " + IntToStr(Name[0] - 'a' + 1) + "\n  end\n";
+    }
+    Load("    Information.ProductName = '" + SProduct + "'\n",
+         "  object Dir: TInstallDirectory\n    ArchiveFileType = psContainerArchiveFile\n    Container = Install1\n"
+         "    DestDirType = psContainerDestDir\n    DestDir = '\\first'\n  end\n" + Files);
+    Listener = New<TRunListener>(Form);
+    Listener->SetName("Listener");
+    Listener->SetContainer(Install());
+    Install()->Compress(TCompressOptions{coForceNetFilesLocal});
+    ASSERT_TRUE(FileExists(Base + "\\files.1"));
+    auto* Counting = New<TCountingSpecifier>(Form);
+    Counting->Path = Base;
+    Install()->SetDestDirType(Counting);
+    Install()->SetDestDir("\\Dest");
+    auto* Dir = dynamic_cast<TInstallDirectory*>(Form->FindComponent("Dir"));
+    auto File = [&](const char* Name) { return dynamic_cast<TInstallFile*>(Form->FindComponent(String("File_") + Name)); };
+    ASSERT_TRUE(Dir && File("a") && File("d"));
+    int AtStart = -1, AtEnd = -1;
+    Dir->OnBeforeInstallObjects = [&](TInstallContainer*) { AtStart = Counting->Asked; };
+    // The files install in helper order, the last one stored first: d, c, b, a.
+    File("d")->OnAfterInstall = [&](TCustomInstallFile*) { Dir->SetDestDir("\\second"); };
+    File("b")->OnAfterInstall = [&](TCustomInstallFile*) { Install()->SetDestDir("\\Moved"); };
+    Install()->OnAfterInstallObjects = [&](TInstallContainer*, bool) { AtEnd = Counting->Asked; };
+    Run();
+    EXPECT_EQ(Bytes(Base + "\\Dest\\first\\d.txt"), "file d");
+    EXPECT_EQ(Bytes(Base + "\\Dest\\second\\c.txt"), "file c");
+    EXPECT_EQ(Bytes(Base + "\\Dest\\second\\b.txt"), "file b");
+    EXPECT_EQ(Bytes(Base + "\\Moved\\second\\a.txt"), "file a");
+    EXPECT_EQ(AtEnd - AtStart, 3);   // for the first file, and again after each change
+    EXPECT_EQ(Listener->Ends(), (std::vector<int>{scGoodInstall, scAfterGoodInstall}));
+}
+
+namespace {
+
 // A file whose server registration fails as often as a test says.
 class TFlakyServer : public TInstallFile {
     KIT_CLASS(TFlakyServer, TInstallFile)

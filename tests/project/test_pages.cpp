@@ -215,6 +215,13 @@ TEST_F(Pages, BeforeInstallWizardShowsAndEditsTheSettings) {
     std::vector<TSeen> Licence, Destination, Folder;
     std::string Rich, DestShown, FolderShown, DestAgain;
     bool Ended = false;
+    // A file's destination remembered as an install stage remembers it
+    // follows what the destination page writes.
+    auto* File = dynamic_cast<TCustomInstallFile*>(Form->FindComponent("InstallFile2"));
+    ASSERT_NE(File, nullptr);
+    TPathValuesHold Paths;
+    const String FileDest = File->GetDestination();
+    EXPECT_EQ(FileDest.substr(0, Dest.size()), Dest);
     const bool Aborted = RunWizard(dmBeforeInstall, [&] {
         HWND W = WaitCaption("Software license agreement");
         if (!W) return;
@@ -269,6 +276,7 @@ TEST_F(Pages, BeforeInstallWizardShowsAndEditsTheSettings) {
     EXPECT_EQ(Install->GetDestDir(), "D:\\Apps");
     EXPECT_EQ(Install->GetDestDirType(), nullptr);
     EXPECT_EQ(Install->GetDestination(), "D:\\Apps");
+    EXPECT_EQ(File->GetDestination(), "D:\\Apps" + FileDest.substr(Dest.size()));
     EXPECT_EQ(MainLinkGroup->GetDestDir(), "\\Tovak Quillon 5");
     EXPECT_TRUE(dynamic_cast<TpsProgramMenu*>(MainLinkGroup->GetDestDirType()));
 }
