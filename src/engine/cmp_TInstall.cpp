@@ -333,7 +333,12 @@ void TCustomInstall::FormActivateHook(TObject* Sender) {
         FInActivateHook = false;
     }
     FStarted = true;
-    if (TerminateRequested()) return;
+    if (TerminateRequested()) {
+        // The project's handler ended the program before the install: the
+        // loader's copy goes all the same.
+        CleanupLoadingCopy();
+        return;
+    }
     if (FMainForm && FAutoMaximizeWindow) {
         FMainForm->SetWindowState(wsMaximized);
         FMainForm->Refresh();
