@@ -80,7 +80,10 @@ BENCH_WIN = Z:$(subst /,\,$(abspath $(BENCH_DIR)))
 # The install benchmark runs on the default payload and on four more, each
 # generated once in its own folder: 300 mixed files of about 80 MB, 1000
 # files of 4 KB in one folder, 10,000 in 100 folders and 10,000 in one; the
-# "row" lines of all of them are repeated at the end.
+# "row" lines of all of them are repeated at the end. The road benchmark
+# (bench/road.sh) then makes an own product of three of those payloads, builds
+# it with -b, installs it through the wizard and uninstalls it, and its "road"
+# lines are printed beside the install stage's rows of the same payload.
 INSTALL_BENCH = $(BUILD)/wine-run.sh $(BUILD)/bench/install_bench.exe
 bench: build
 	$(BUILD)/wine-run.sh --setup
@@ -95,6 +98,11 @@ bench: build
 	run small10000 '$(BENCH_WIN)\small10000' --files 10000 --size 4096 --folders 100 --label '10000 x 4 KB, 100 folders'; \
 	run flat10000 '$(BENCH_WIN)\flat10000' --files 10000 --size 4096 --label '10000 x 4 KB, 1 folder'; \
 	echo; echo "install stage, per file:"; cat $$rows; \
+	: > $(BENCH_DIR)/road-rows.txt; \
+	roadrun() { out=$(BENCH_DIR)/road-$$1.txt; bench/road.sh $(BUILD) $(BENCH_DIR)/$$1 "$$2" $(BENCH_DIR)/install-$$1.txt > $$out 2>&1 || rc=1; \
+	         cat $$out; grep '^road ' $$out >> $(BENCH_DIR)/road-rows.txt; grep '^row ' $(BENCH_DIR)/install-$$1.txt >> $(BENCH_DIR)/road-rows.txt; }; \
+	roadrun mixed81 '300 mixed, 81 MB'; roadrun small1000 '1000 x 4 KB, 1 folder'; roadrun small10000 '10000 x 4 KB, 100 folders'; \
+	echo; echo "the road users take beside the install stage of the same payload:"; cat $(BENCH_DIR)/road-rows.txt; \
 	$(BUILD)/wine-run.sh $(BUILD)/bench/build_bench.exe '$(BENCH_WIN)\src' $(BENCH_ARGS) || rc=1; \
 	$(BUILD)/wine-run.sh $(BUILD)/bench/uninstall_bench.exe $(BENCH_ARGS) || rc=1; \
 	uptime; $(BUILD)/wine-run.sh --stop; exit $$rc

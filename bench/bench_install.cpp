@@ -3,8 +3,11 @@
 // group, a directory per source folder, a file object per file) and its
 // files.1 with the install component's own build, then installs it into an
 // empty destination through the install objects' own processing, with the
-// copy-progress form of the during-copy dialog manager on the display; it
-// checks every byte and removes the destination again. On the same archive
+// copy-progress form of the during-copy dialog manager on the display, into
+// the destinations the sample project gives its files (each file object in
+// its folder object, in a group, in the install's folder under the
+// program-files folder); it checks every byte and removes the destination
+// again. On the same archive
 // and files it times
 //   1. raw inflate + write of every entry's stream, read from files.1,
 //   2. THnwlCompress.Extract, one entry per call,
@@ -108,7 +111,8 @@ int main(int argc, char** argv) {
     char Tmp[MAX_PATH];
     GetTempPathA(MAX_PATH, Tmp);
     const std::string Work = std::string(Tmp) + "install_bench_" + std::to_string(GetCurrentProcessId());
-    const std::string Dest = Work + "\\dest", Extracted = Work + "\\extract", Copied = Work + "\\copy",
+    std::string Dest;
+    const std::string Extracted = Work + "\\extract", Copied = Work + "\\copy",
                       Raw = Work + "\\raw", Archive = Work + "\\files.1";
     RemoveTree(Work);
     CreateDirectoryA(Work.c_str(), nullptr);
@@ -124,14 +128,20 @@ int main(int argc, char** argv) {
     int Mismatches = 0;
     size_t ArchiveSize = 0;
     try {
+        // The text is made first: the install program reads it from its resource.
+        const String Text = ProjectForm({"InstallBenchForm", Product, true}, Source, Files);
         double L0 = Seconds();
-        ReadRootComponent(Form, ProjectForm({"InstallBenchForm", Product, true}, Source, Files));
+        ReadRootComponent(Form, Text);
         ReadTime = Seconds() - L0;
         auto* Install = dynamic_cast<TInstall*>(Form->FindComponent("Install1"));
         if (!Install) throw Exception("the install component was not read");
-        Install->SetDestDirType(nullptr);
-        Install->SetDestDir(Dest);
-        if (Install->GetDestination() != Dest) throw Exception("the destination is " + Install->GetDestination());
+        // The destinations the sample project gives its files: each file in
+        // its folder object, in the group, in the install's folder under
+        // the program-files folder, resolved through their specifiers.
+        if (!dynamic_cast<TpsProgramFiles*>(Install->GetDestDirType()))
+            throw Exception("the install's destination is not under the program-files folder");
+        Install->SetDestDir("\\" + Product + "\\");
+        Dest = Install->GetDestination();
 
         // The build, as -b makes files.1.
         double T0 = Seconds();
@@ -290,6 +300,7 @@ int main(int argc, char** argv) {
     Form->Free();
     FreeTime = Seconds() - F0;
     DeleteRegistryKeyTree(rrLocalMachine, SUninstallKeyBase + Product);
+    if (!Dest.empty()) RemoveTree(Dest);
     RemoveTree(Work);
     if (Mismatches < 0) return 1;
 

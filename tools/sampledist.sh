@@ -19,6 +19,19 @@
 #   sample_check TREE          checks files.1's entry count and setup.exe's
 #                              loader, self-extract record and checksum
 #   sample_restore             puts drive Z: and the registry back
+#   own_product_build DIR SET_FORM RESOURCE=FORM...
+#                              an author's own product as the README's guide
+#                              makes it: DIR/setup/Install.exe with each stored
+#                              form FORM as its RESOURCE (TMAINFORM, the
+#                              project; TLICENSEFORM, the licence page ...),
+#                              put in by the program SET_FORM,
+#                              BUILD.INF naming DIR/build, the kit's folder
+#                              DIR/kit on the library search path of the
+#                              prefix (a prefix of the caller's own), and the
+#                              build, Install.exe -b, which must end with
+#                              status 0 and no box and leave setup.exe,
+#                              setup.1 and files.1; what the boxes said in
+#                              SAMPLE_BOXES
 
 SAMPLE_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 SAMPLE_LOADER="$BUILD/src/loader/HarnwellLoadProgram.exe"
@@ -170,4 +183,41 @@ sample_check() {
     SAMPLE_CHECKSUM=$sum
     SAMPLE_LOADER_SIZE=$lsize
     return 0
+}
+
+# A Unix path as a new prefix's drive Z: shows it.
+own_winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+own_product_build() {
+    local own=$1 setform=$2 pid rc _ f pair
+    shift 2
+    mkdir -p "$own/setup" "$own/kit" "$own/build"
+    cp "$BUILD/src/project/Install.exe" "$own/setup/Install.exe"
+    for pair in "$@"; do
+        "$RUN" "$setform" "$(own_winpath "$own/setup/Install.exe")" "${pair%%=*}" "$(own_winpath "${pair#*=}")" ||
+            sample_fail "the stored form ${pair#*=} could not be put into the setup program" || return 1
+    done
+    printf '%s\r\n' "$(own_winpath "$own/build")" > "$own/setup/BUILD.INF"
+    echo "Harnwell kit 5.2" > "$own/kit/H32V52.TXT"
+    cp "$SAMPLE_LOADER" "$own/kit/"
+    "$RUN" reg add "$SAMPLE_KITKEY" /v "Search Path" /d "$(own_winpath "$own/kit")" /f >/dev/null 2>&1 ||
+        sample_fail "the kit's folder could not be put on the search path" || return 1
+    # a box means that the build failed (it is answered, so that the program ends)
+    "$RUN" "$(own_winpath "$own/setup/Install.exe")" -b & pid=$!
+    SAMPLE_BOXES=""
+    for _ in $(seq 2400); do
+        kill -0 "$pid" 2>/dev/null || break
+        if "$RUN" "$BUILD/tools/windriver/windriver.exe" wait 'class:#32770' 500 >/dev/null 2>&1; then
+            SAMPLE_BOXES+="$("$RUN" "$BUILD/tools/windriver/windriver.exe" text 'class:#32770' Static:1 2>/dev/null | tr -d '\r') "
+            "$RUN" "$BUILD/tools/windriver/windriver.exe" key 'class:#32770' enter >/dev/null 2>&1
+            sleep 0.5
+        fi
+    done
+    kill -0 "$pid" 2>/dev/null && { kill "$pid"; sample_fail "the build did not end"; return 1; }
+    rc=0
+    wait "$pid" || rc=$?
+    [ "$rc" = 0 ] && [ -z "$SAMPLE_BOXES" ] || sample_fail "the build ended with status $rc; it said: $SAMPLE_BOXES" || return 1
+    for f in setup.exe setup.1 files.1; do
+        [ -s "$own/build/$f" ] || sample_fail "the build wrote no $f into $own/build" || return 1
+    done
 }

@@ -136,6 +136,18 @@ int TList::IndexOf(void* Item) const {
     return It == FList.end() ? -1 : static_cast<int>(It - FList.begin());
 }
 
+int TList::IndexOfItem(void* Item, TListDirection Direction) const {
+    if (Direction == FromBeginning) return IndexOf(Item);
+    auto It = std::find(FList.rbegin(), FList.rend(), Item);
+    return It == FList.rend() ? -1 : static_cast<int>(FList.rend() - It) - 1;
+}
+
+int TList::RemoveItem(void* Item, TListDirection Direction) {
+    int Index = IndexOfItem(Item, Direction);
+    if (Index >= 0) Delete(Index);
+    return Index;
+}
+
 void* TList::Get(int Index) const {
     if (Index < 0 || Index >= GetCount()) Error(SListIndexError, Index);
     return FList[Index];

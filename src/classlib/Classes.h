@@ -179,6 +179,8 @@ protected:
 // ---------------------------------------------------------------------------
 // TList: a list of untyped pointers that owns nothing.
 enum TListNotification { lnAdded, lnExtracted, lnDeleted };
+// Where a search of a list starts.
+enum TListDirection { FromBeginning, FromEnd };
 using TListSortCompare = std::function<int(void* Item1, void* Item2)>;
 
 class TList : public TObject {
@@ -192,6 +194,10 @@ public:
     int Remove(void* Item);          // index it had, or -1
     void* Extract(void* Item);       // removes without lnDeleted; the item or nullptr
     int IndexOf(void* Item) const;
+    // The same, searching from the given end: the first occurrence from
+    // there. A list that takes its last items away first finds them at once.
+    int IndexOfItem(void* Item, TListDirection Direction) const;
+    int RemoveItem(void* Item, TListDirection Direction);
     void* Get(int Index) const;      // Items[Index]
     void Put(int Index, void* Item);
     void* operator[](int Index) const { return Get(Index); }

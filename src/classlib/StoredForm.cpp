@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 
 #include "TypInfo.h"
 
@@ -264,6 +265,13 @@ private:
         }
     }
 
+    // An object's properties are gathered here, in a vector kept from one
+    // object to the next, and then moved into one block of their number:
+    // growing each object's own vector step by step tripled the time of the
+    // parse of a large form under Wine, whose heap then searched ever longer
+    // lists of freed blocks at every object.
+    std::vector<TStoredProp> Scratch;
+
     TStoredObject ParseObject() {
         TNestingLevel Level(*this);
         TStoredObject O;
@@ -281,8 +289,11 @@ private:
         }
         while (!IsSymbol("END") && !IsSymbol("OBJECT") && !IsSymbol("INHERITED") && !IsSymbol("INLINE")) {
             if (Tok.Kind == tkEOF) Fail("'end' expected for object " + (O.Name.empty() ? O.ClassName : O.Name));
-            O.Props.push_back(ParseProperty());
+            Scratch.push_back(ParseProperty());
         }
+        O.Props.reserve(Scratch.size());
+        std::move(Scratch.begin(), Scratch.end(), std::back_inserter(O.Props));
+        Scratch.clear();
         while (!IsSymbol("END")) {
             if (Tok.Kind == tkEOF) Fail("'end' expected for object " + (O.Name.empty() ? O.ClassName : O.Name));
             if (!IsSymbol("OBJECT") && !IsSymbol("INHERITED") && !IsSymbol("INLINE"))
@@ -529,6 +540,24 @@ TFindGlobalComponent& GlobalFinder() {
 
 void SetFindGlobalComponent(TFindGlobalComponent Finder) { GlobalFinder() = std::move(Finder); }
 
+namespace {
+uint64_t LoadedReads = 0;       // reads whose components have got their Loaded so far
+uint64_t LoadedReadNow = 0;     // the one whose components are getting it now
+
+// Numbers the outermost read while its components get their Loaded.
+struct TLoadedRead {
+    TLoadedRead() : FOuter(LoadedReadNow == 0) {
+        if (FOuter) LoadedReadNow = ++LoadedReads;
+    }
+    ~TLoadedRead() {
+        if (FOuter) LoadedReadNow = 0;
+    }
+    bool FOuter;
+};
+}  // namespace
+
+uint64_t StoredFormLoadedRead() { return LoadedReadNow; }
+
 class TStoredFormLoader {
 public:
     explicit TStoredFormLoader(TComponent* ARoot) : Root(ARoot) {}
@@ -547,6 +576,7 @@ public:
             for (const TStoredObject& Child : Top.Children) ReadObject(Child, Root);
             FixReferences();
             Root->SetComponentStateItem(csReading, false);
+            TLoadedRead LoadedRead;
             // Loaded: the root first, then every created component in creation order,
             // each still loading until its Loaded clears the state. A Loaded may run long
             // and free or make components; one freed before its turn is passed over,

@@ -40,6 +40,12 @@
 #pragma once
 #include "Classes.h"
 
+// The number of the read whose components are getting their Loaded now (the
+// outermost one when reads nest), 0 while none is: each read has its own, so
+// that what the components of one read may share while they get their Loaded
+// is not taken for another's.
+uint64_t StoredFormLoadedRead();
+
 // One value of the stored form.
 struct TStoredProp;
 struct TStoredValue {

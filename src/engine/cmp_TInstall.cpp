@@ -143,6 +143,7 @@ TCustomInstall::TCustomInstall(TComponent* AOwner) : TInstallRoot(AOwner) {
     FArchiveFileType = StandardPathSpecList->FindByClass<TpsMainArchiveFile>();
     FArchiveFile.clear();
     CurrentInstall = this;
+    ForgetPathValues();   // the main install's destination is this one's now
 
     if (::IsDesigning(AOwner)) {
         bool HasTranslator = false;
@@ -188,10 +189,13 @@ void TCustomInstall::BeforeDestruction() {
         try {
             // The batch file removes the program's folder, which the loader
             // made this program's current folder: neither the ending program
-            // nor the batch file may keep it as theirs.
-            SetCurrentDir(ExtractFilePath(FCleanupBatchFile));
+            // nor the batch file may keep it as theirs. From its own folder
+            // it is started by its name alone: nothing of the temporary
+            // folder's path ("&", "%PATH%", ...) reaches the command line,
+            // which the command processor reads as a command of its own.
+            const bool InItsFolder = SetCurrentDir(ExtractFilePath(FCleanupBatchFile));
             TObjectPtr<TProgramLauncher> Launcher(New<TProgramLauncher>(nullptr));
-            Launcher->FileName = FCleanupBatchFile;
+            Launcher->FileName = InItsFolder ? ".\\" + ExtractFileName(FCleanupBatchFile) : FCleanupBatchFile;
             Launcher->ShowMode = smHide;
             Launcher->Parameters.clear();
             Launcher->Launch();
@@ -329,7 +333,12 @@ void TCustomInstall::FormActivateHook(TObject* Sender) {
         FInActivateHook = false;
     }
     FStarted = true;
-    if (TerminateRequested()) return;
+    if (TerminateRequested()) {
+        // The project's handler ended the program before the install: the
+        // loader's copy goes all the same.
+        CleanupLoadingCopy();
+        return;
+    }
     if (FMainForm && FAutoMaximizeWindow) {
         FMainForm->SetWindowState(wsMaximized);
         FMainForm->Refresh();

@@ -13,6 +13,7 @@
 #include "cmp_TProgramLauncher.h"
 #include "exceptions_Harnwell.h"
 #include "routines_API.h"
+#include "routines_PathText.h"
 #include "routines_Registry.h"
 #include "routines_Strings.h"
 
@@ -21,6 +22,9 @@ namespace {
 const char* const SInstallRoot = "\\SOFTWARE\\OBX\\Install";
 const char* const SKitRoot = "\\Software\\Harnwell";
 const char* const SNoRecord = "The TInstall could not either write or read unfinished business from the registry";
+// The cleanup batch file tries this often, about once a second, to erase
+// the program that has started it.
+const int CleanupTries = 30;
 
 // Whether the component lives in a library rather than in the program.
 bool InLibrary() {
@@ -370,7 +374,14 @@ void TCustomInstall::CleanupLoadingCopy() {
         // arguments at blanks, and "RMDIR /S /Q C:\My Temp\x" would remove
         // "C:\My" with everything under it.
         TObjectPtr<TStringList> Lines(New<TStringList>());
-        Lines->Add("ERASE " + BatchPathOf(ExeName()));
+        // The batch file starts while the program is still ending: until
+        // its file can be erased, the batch file tries again (for a while),
+        // and only then takes the folder away.
+        const TOSVerType OS = GetOSVersion();
+        for (const std::string& Line :
+             EraseWhenFreeLines(BatchPathOf(ExeName()), OS == oswin95 || OS == oswin98 || OS == oswinME,
+                                CleanupTries))
+            Lines->Add(Line);
         Lines->Add("DELTREE /Y " + BatchPathOf(RemoveBackslash(Dir)));
         // The command interpreter of the NT family has no DELTREE: there
         // the folder goes with RMDIR (which the older one refuses instead).

@@ -14,6 +14,7 @@
 #include "cmp_TTranslator.h"
 #include "exceptions_Harnwell.h"
 #include "routines_API.h"
+#include "routines_PathText.h"
 #include "routines_Strings.h"
 #include "uFileList.h"
 
@@ -44,6 +45,16 @@ const struct {
     {9050, ""},
     {9054, ""},
 };
+
+// A destination given as a whole path (the destination page's typed text)
+// in its full, plain form, before anything is installed into it or logged
+// under it: "C:/Apps/x/../Q\" becomes "C:\Apps\Q" (a drive's root "C:").
+// What is not a full path stays as it was.
+void UsePlainDestination(TCustomInstall* Install) {
+    if (Install->GetDestDirType()) return;
+    String Plain;
+    if (PlainPath(Trim(Install->GetDestDir()), Plain)) Install->SetDestDir(RemoveBackslash(Plain));
+}
 
 bool EnableShutdownPrivilege() {
     HANDLE Token = nullptr;
@@ -91,11 +102,14 @@ void TCustomInstall::Process() {
     Broadcast(this, scInitialized, nullptr);
     Broadcast(this, scBeforeInstall, nullptr);
     if (FAborted) return;
+    UsePlainDestination(this);
 
     auto AfterInstallObjects = [this] {
         if (OnAfterInstallObjects) OnAfterInstallObjects(this, SharedCompressor && SharedCompressor->GetAbort());
     };
     try {
+        // Within the stage each path specifier's path is resolved once.
+        TPathValuesHold Paths;
         inherited::Process();
         std::vector<TCustomInstallFile*> Failed;
         for (int I = 0; FailedActiveXList && I < FailedActiveXList->GetCount(); ++I)

@@ -38,14 +38,27 @@ String ShortPathOf(const String& Path) {
     return String(Buffer, Len);
 }
 
-String BatchPathOf(const String& Path, bool NewName) {
+namespace {
+// The short form of Path for BatchPathOf; empty where Windows gives none.
+String ShortFormOf(const String& Path, bool NewName) {
     String Short = NewName ? String() : ShortPathOf(Path);
     if (Short.empty()) {
         const auto Slash = Path.find_last_of('\\');
         const String Folder = Slash == String::npos ? String() : ShortPathOf(Path.substr(0, Slash + 1));
         if (!Folder.empty()) Short = AddBackslash(Folder) + Path.substr(Slash + 1);
     }
+    return Short;
+}
+}  // namespace
+
+String BatchPathOf(const String& Path, bool NewName) {
+    const String Short = ShortFormOf(Path, NewName);
     return Short.empty() ? BatchArgument(Path, true) : BatchArgument(Short, false);
+}
+
+String CommandPathOf(const String& Path) {
+    const String Short = ShortFormOf(Path, false);
+    return Short.empty() ? "\"" + Path + "\"" : CommandArgument(Short);
 }
 
 String CreateTempFileName(bool Keep) {

@@ -28,6 +28,8 @@ String ShortPathOf(const String& Path);
 // short form of its folder followed by its own name; the path itself in
 // double quotes where Windows gives no short form.
 String BatchPathOf(const String& Path, bool NewName = false);
+// The same short form as one argument of a command line (CommandArgument).
+String CommandPathOf(const String& Path);
 
 // A new unique file name ("bat" prefix) in the Windows temporary folder.
 // Keep: leave the empty file that reserves the name; else delete it at once.

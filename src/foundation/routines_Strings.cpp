@@ -54,6 +54,11 @@ String MakeValidFileName(const String& Text) {
     return Result;
 }
 
+namespace {
+// The characters at which the command processor ends an argument or a command.
+bool EndsAnArgument(const String& Path) { return Path.find_first_of(" \t,;=&|<>^()") != String::npos; }
+}  // namespace
+
 String BatchArgument(const String& Path, bool Quote) {
     String Text;
     Text.reserve(Path.size() + 2);
@@ -61,6 +66,8 @@ String BatchArgument(const String& Path, bool Quote) {
         if (C == '%') Text += '%';
         Text += C;
     }
-    if (!Quote && Path.find_first_of(" \t,;=&|<>^()") == String::npos) return Text;
+    if (!Quote && !EndsAnArgument(Path)) return Text;
     return "\"" + Text + "\"";
 }
+
+String CommandArgument(const String& Path) { return EndsAnArgument(Path) ? "\"" + Path + "\"" : Path; }

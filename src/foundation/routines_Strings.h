@@ -33,3 +33,8 @@ String MakeValidFileName(const String& Text);
 // processor would end the argument or the command (blank, tab, ",", ";",
 // "=", "&", "|", "<", ">", "^", "(", ")").
 String BatchArgument(const String& Path, bool Quote);
+// Path as one argument of a command line that the command processor reads
+// (a RunOnce value that names a batch file): in double quotes when it holds
+// a blank or one of the characters above. A "%" stays as it is: doubled it
+// would name another path there, where only a batch file reads "%%" as "%".
+String CommandArgument(const String& Path);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "Forms.h"
 #include "cmp_TUninstallEXE.h"
@@ -83,6 +84,13 @@ bool IsFormOwner(TComponent* Owner) {
     return dynamic_cast<TCustomForm*>(Owner) != nullptr;
 }
 
+// Those that hear of every install object that goes.
+std::unordered_set<TInstallContainer*>& Listeners() {
+    static auto* L = new std::unordered_set<TInstallContainer*>;
+    return *L;
+}
+uint64_t Creations = 0;
+
 OSSet InitialOS() {
     if (GetOSVersion() == osLinux) return OSSet{osLinux};
     return OSSet{oswin95, oswinNT, oswin2K, oswin98, oswinME, oswinXP};
@@ -118,8 +126,10 @@ int TInstallContainerList::Add(TInstallContainer* Item) {
     return TList::Add(Item);
 }
 
+// Each object is listed once, and a project's objects go the last made
+// first: the search starts from the end.
 int TInstallContainerList::Remove(TInstallContainer* Item) {
-    return TList::Remove(Item);
+    return TList::RemoveItem(Item, FromEnd);
 }
 
 int TCustomInstallFileList::Add(TCustomInstallFile* Item) {
@@ -128,7 +138,7 @@ int TCustomInstallFileList::Add(TCustomInstallFile* Item) {
 }
 
 int TCustomInstallFileList::Remove(TCustomInstallFile* Item) {
-    return TList::Remove(Item);
+    return TList::RemoveItem(Item, FromEnd);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,6 +170,7 @@ TInstallContainer::TInstallContainer(TComponent* AOwner) : TComponent(AOwner) {
     // On a new form the specifiers precede the first install object.
     if (IsFormOwner(AOwner) && StandardPathSpecList) StandardPathSpecList->CreateMissingSpecifiers(AOwner);
     FOS = InitialOS();
+    FCreation = ++Creations;
     if (InstallContainerList) {
         InstallContainerList->Add(this);
         FListed = true;
@@ -168,24 +179,55 @@ TInstallContainer::TInstallContainer(TComponent* AOwner) : TComponent(AOwner) {
 
 TInstallContainer::~TInstallContainer() {
     // Only reached without BeforeDestruction when the construction failed.
+    if (FListens) Listeners().erase(this);
+    for (TInstallContainer* H : FHelpers) H->DropHolder(this);
     if (FListed && InstallContainerList) InstallContainerList->Remove(this);
+}
+
+void TInstallContainer::AfterConstruction() {
+    inherited::AfterConstruction();
+    FListens = HearsOfEveryContainer();
+    if (FListens) Listeners().insert(this);
+}
+
+bool TInstallContainer::HearsOfEveryContainer() const {
+    const std::type_info& Class = typeid(*this);
+    return Class != typeid(TInstallGroup) && Class != typeid(TCustomInstallGroup) && Class != typeid(TInstallDirectory) &&
+           Class != typeid(TCustomInstallFile) && Class != typeid(TInstallFile) && Class != typeid(TUninstallEXE);
+}
+
+void TInstallContainer::DropHolder(TInstallContainer* Holder) {
+    auto It = FHolders.find(Holder);
+    if (It != FHolders.end() && --It->second <= 0) FHolders.erase(It);
 }
 
 void TInstallContainer::BeforeDestruction() {
     Destroying();
-    if (InstallContainerList)
-        for (int I = InstallContainerList->GetCount() - 1; I >= 0; --I) {
-            if (I >= InstallContainerList->GetCount()) continue;
-            TInstallContainer* Other = InstallContainerList->Items(I);
-            if (Other == this) continue;
-            try {
-                Other->ContainerDestroying(this);
-            } catch (...) {
-                // a destruction goes on whatever the others make of it
-            }
+    // Those that may hold it are told, the last made first: the ones that
+    // hold it, and those that hear of every one that goes. A container of a
+    // project that goes as a whole is so not told to every other one.
+    if (FListens) Listeners().erase(this);
+    FListens = false;
+    std::vector<TInstallContainer*> Told;
+    Told.reserve(FHolders.size() + Listeners().size());
+    for (const auto& H : FHolders) Told.push_back(H.first);
+    for (TInstallContainer* L : Listeners())
+        if (!FHolders.count(L)) Told.push_back(L);
+    std::sort(Told.begin(), Told.end(),
+              [](const TInstallContainer* A, const TInstallContainer* B) { return A->FCreation > B->FCreation; });
+    for (TInstallContainer* Other : Told) {
+        // One that went meanwhile, or no longer holds it, has nothing to hear.
+        if (Other == this || (!FHolders.count(Other) && !Listeners().count(Other))) continue;
+        try {
+            Other->ContainerDestroying(this);
+        } catch (...) {
+            // a destruction goes on whatever the others make of it
         }
+    }
+    for (TInstallContainer* H : FHelpers) H->DropHolder(this);
     FHelpers.clear();
     FReceiverCount = -1;
+    ForgetPathValues();
     if (FListed && InstallContainerList) InstallContainerList->Remove(this);
     FListed = false;
     inherited::BeforeDestruction();
@@ -201,6 +243,7 @@ TFileContainer* TInstallContainer::FileContainers(int Index) {
 
 void TInstallContainer::SetDestDir(const String& Value) {
     FDestDir = Value;
+    ForgetPathValues();
 }
 
 void TInstallContainer::SetDestDirType(TCustomPathSpecifier* Value) {
@@ -208,12 +251,14 @@ void TInstallContainer::SetDestDirType(TCustomPathSpecifier* Value) {
     if (!IsLoading() && Value) Value->CheckObject(this);
     FDestDirType = Value;
     if (Value) Value->FreeNotification(this);
+    ForgetPathValues();
 }
 
 void TInstallContainer::StoreDestination(TCustomPathSpecifier* Type, const String& Dir) {
     FDestDirType = Type;
     if (Type) Type->FreeNotification(this);
     FDestDir = Dir;
+    ForgetPathValues();
 }
 
 void TInstallContainer::ContainerDestroying(TInstallContainer* Container) {
@@ -239,7 +284,8 @@ void TInstallContainer::DoInformationEventControl(TObject* Sender, int Code, TOb
 void TInstallContainer::StatusNotify(TObject* Sender, int Code, TObject* PO) {}
 
 String TInstallContainer::GetDestination() {
-    String Path = FDestDirType ? FDestDirType->GetPath(this) + FDestDir : FDestDir;
+    // Within an install stage the specifier's path is resolved once.
+    String Path = FDestDirType ? FDestDirType->PathFor(this) + FDestDir : FDestDir;
     return RemoveBackslash(Path);
 }
 
@@ -266,6 +312,7 @@ void TInstallContainer::AddHelper(TInstallContainer* Helper) {
         }
     if (Helper->ClassNameIs("TINSTALLBDE")) Index = 0;
     FHelpers.insert(FHelpers.begin() + static_cast<std::ptrdiff_t>(Index), Helper);
+    Helper->AddHolder(this);
     FReceiverCount = -1;
 }
 
@@ -273,6 +320,7 @@ void TInstallContainer::RemoveHelper(TComponent* Helper) {
     if (!Helper) return;
     for (auto It = FHelpers.begin(); It != FHelpers.end(); ++It)
         if (*It == Helper) {
+            (*It)->DropHolder(this);
             FHelpers.erase(It);
             FReceiverCount = -1;
             return;
@@ -354,12 +402,16 @@ bool TInstallContainer::IsIncluded() {
 void TInstallContainer::Loaded() {
     if (FDestDirTypeDefaulted && !FDestDirTypeAssigned) SetDestDirType(nullptr);
     FDestDirTypeDefaulted = false;
+    ForgetPathValues();   // what loading stored went past the setters
     inherited::Loaded();
 }
 
 void TInstallContainer::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent && AComponent == FDestDirType) FDestDirType = nullptr;
+    if (Operation == opRemove && AComponent && AComponent == FDestDirType) {
+        FDestDirType = nullptr;
+        ForgetPathValues();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -372,7 +424,7 @@ void TInstallObject::AfterConstruction() {
         TpsContainerDestDir* Spec = StandardSpecifier<TpsContainerDestDir>();
         CurrentInstall->AddHelper(this);
         FContainerDefaulted = true;
-        FContainer = CurrentInstall;
+        StoreContainer(CurrentInstall);
         StoreDestination(Spec, "");
         FDestDirTypeDefaulted = true;
     }
@@ -391,12 +443,31 @@ void TInstallObject::SetContainer(TInstallContainer* Value) {
     TpsContainerDestDir* Spec = (Value && !IsLoading()) ? StandardSpecifier<TpsContainerDestDir>() : nullptr;
     if (Value) Value->AddHelper(this);
     if (FContainer) FContainer->RemoveHelper(this);
-    FContainer = Value;
+    StoreContainer(Value);
+    ForgetPathValues();
     if (IsLoading()) return;
     if (Value)
         StoreDestination(Spec, "");
     else if (dynamic_cast<TpsContainerDestDir*>(FDestDirType))
         FDestDirType = nullptr;
+}
+
+void TInstallObject::StoreContainer(TInstallContainer* Value) {
+    if (Value == FContainer) return;
+    if (FContainer && !FContainerDropped) FContainer->DropHolder(this);
+    FContainer = Value;
+    if (Value && !FContainerDropped) Value->AddHolder(this);
+}
+
+TInstallObject::~TInstallObject() {
+    if (FContainer && !FContainerDropped) FContainer->DropHolder(this);
+}
+
+void TInstallObject::BeforeDestruction() {
+    // Going, it has nothing more to hear of its container.
+    if (FContainer) FContainer->DropHolder(this);
+    FContainerDropped = true;
+    inherited::BeforeDestruction();
 }
 
 void TInstallObject::ContainerDestroying(TInstallContainer* Container) {
@@ -723,10 +794,12 @@ struct TArchiveHold {
 };
 
 // The uninstall log's subkey stays open from one file to the next as well,
-// and the folders made for the files are remembered.
+// the folders made for the files are remembered, and so are the paths of
+// the specifiers.
 struct TInstallStage {
     TInstallStage() { HoldInstallStage(true); }
     ~TInstallStage() { HoldInstallStage(false); }
+    TPathValuesHold Paths;
 };
 }  // namespace
 
@@ -966,6 +1039,7 @@ TpsFileContainer::TpsFileContainer(TComponent* AOwner, TFileContainer* AFileCont
 void TpsFileContainer::SetFileContainer(TFileContainer* Value) {
     FFileContainer = Value;
     if (Value) Value->FreeNotification(this);
+    ForgetPathValues();
 }
 
 void TpsFileContainer::Loaded() {
@@ -1000,7 +1074,10 @@ void TpsFileContainer::SetName(const String& NewName) {
 
 void TpsFileContainer::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent && AComponent == FFileContainer) FFileContainer = nullptr;
+    if (Operation == opRemove && AComponent && AComponent == FFileContainer) {
+        FFileContainer = nullptr;
+        ForgetPathValues();
+    }
 }
 
 void TpsFileContainer::CheckObject(TComponent* Object) {
@@ -1247,6 +1324,7 @@ void TCustomInstallFile::ApplyProperties(TInstallContainer* C, const String& I, 
     FDestName = DestName;
     FFileType = T;
     FActiveX = X;
+    ForgetPathValues();
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "Classes.h"
@@ -196,8 +197,12 @@ public:
     // joins InstallContainerList.
     explicit TInstallContainer(TComponent* AOwner);
     ~TInstallContainer() override;
-    // Tells every other install object that this one goes, then leaves the
-    // list of install objects (while the object is still whole).
+    // Joins those that hear of every install object that goes, when it is
+    // one of them (HearsOfEveryContainer).
+    void AfterConstruction() override;
+    // Tells every other install object that may hold this one that it goes,
+    // then leaves the list of install objects (while the object is still
+    // whole).
     void BeforeDestruction() override;
 
     // --- virtual operations ---
@@ -208,6 +213,12 @@ public:
     virtual void SetDestDirType(TCustomPathSpecifier* Value);
     // Another install object is being destroyed.
     virtual void ContainerDestroying(TInstallContainer* Container);
+    // Whether the object is told of every install object that goes. The
+    // kit's groups, folder objects and files hold no other install object
+    // than their container and their helpers, of which they are told as the
+    // objects that hold them; every other class may hold others (a shortcut
+    // its target, a dialog its manager) and is told of all.
+    virtual bool HearsOfEveryContainer() const;
     // Broadcasts scMessage with a TMessageParameter holding Text.
     virtual void PostStatusMessage(const String& Text);
     // Upward channel: a helper reports a code; nothing here.
@@ -299,7 +310,16 @@ protected:
     int FOrder = -1;
 
 private:
+    friend class TInstallObject;
     bool FListed = false;
+    bool FListens = false;
+    // The order of creation, in which those that hold a going object are told.
+    uint64_t FCreation = 0;
+    // Who holds this object, with how many references: the containers among
+    // whose helpers it stands and the objects whose container it is.
+    std::unordered_map<TInstallContainer*, int> FHolders;
+    void AddHolder(TInstallContainer* Holder) { ++FHolders[Holder]; }
+    void DropHolder(TInstallContainer* Holder);
     [[noreturn]] void CompError(int Index, int Found) const;
 };
 
@@ -309,8 +329,12 @@ class TInstallObject : public TInstallContainer {
     KIT_CLASS(TInstallObject, TInstallContainer)
 public:
     explicit TInstallObject(TComponent* AOwner);
+    // Reached without BeforeDestruction only when the construction failed.
+    ~TInstallObject() override;
     // The design-time container (only when designing).
     void AfterConstruction() override;
+    // No longer held by its container's list of those that hold it.
+    void BeforeDestruction() override;
     void ContainerDestroying(TInstallContainer* Container) override;
     // During an install run, only after the container has been processed.
     void Process() override;
@@ -323,7 +347,12 @@ public:
 
 protected:
     void Loaded() override;
+    // Sets FContainer, which every change of it goes through.
+    void StoreContainer(TInstallContainer* Value);
     TInstallContainer* FContainer = nullptr;
+
+private:
+    bool FContainerDropped = false;   // its container no longer counts it among those that hold it
 };
 
 // ---------------------------------------------------------------------------

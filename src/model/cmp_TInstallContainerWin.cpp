@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "StoredForm.h"
 #include "cmp_THnwlRegistry.h"
 #include "cmp_TInstallContainer.h"
 #include "routines_FileSystem.h"
@@ -14,23 +15,27 @@
 
 namespace {
 
-// While an install stage runs, the names of the subkeys of the per-setup
-// record, read once: an object without a subkey there has no "LocalFile"
-// value, and its file need not ask the registry for one. The list is read
-// again after anything of this program adds a subkey there (a download's
-// record, the unfinished work) or after the record's key changes.
+// While an install stage runs, and while the components of a stored form
+// get their Loaded (each of which reads its object's "LocalFile"), the names
+// of the subkeys of the per-setup record (without one, of the root key),
+// read once: an object without a subkey there has no "LocalFile" value, and
+// its file need not ask the registry for one. The list is read again after
+// anything of this program adds a subkey there (a download's record, the
+// unfinished work), after the record's key changes, and for another read.
 struct TRecordNames {
     int Depth = 0;
     bool Valid = false;
     String Key;
+    uint64_t Read = 0;        // the stored-form read it was listed for, 0 for a stage
     std::set<String> Names;   // upper case
 };
 TRecordNames RecordNames;
 
 // False only when the record is known to hold no subkey for Name.
 bool MayHoldRecord(const String& Name) {
-    if (RecordNames.Depth == 0 || InstallRegKey.empty() || Name.find('\\') != String::npos) return true;
-    if (!RecordNames.Valid || RecordNames.Key != InstallRegKey) {
+    const uint64_t Read = RecordNames.Depth > 0 ? 0 : StoredFormLoadedRead();
+    if ((RecordNames.Depth == 0 && Read == 0) || Name.find('\\') != String::npos) return true;
+    if (!RecordNames.Valid || RecordNames.Key != InstallRegKey || RecordNames.Read != Read) {
         RecordNames.Names.clear();
         ThnwlRegistry Registry;
         Registry.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -45,6 +50,7 @@ bool MayHoldRecord(const String& Name) {
         }
         Registry.CloseKey();
         RecordNames.Key = InstallRegKey;
+        RecordNames.Read = Read;
         RecordNames.Valid = true;
     }
     return RecordNames.Names.count(AnsiUpperCase(Name)) != 0;

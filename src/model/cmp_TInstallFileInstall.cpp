@@ -205,8 +205,9 @@ void TCustomInstallFile::PrepareReplace() {
     Lines->SaveToFile(Bat);
     CurrentInstall->AddUnfinished(Bat, 1);
     // The value is a command line: the batch goes by its short name, so that
-    // no blank of the temporary folder's path splits it.
-    if (!AddRunOnceEntry("HarnwellBatFile", BatchPathOf(Bat), true))
+    // no blank of the temporary folder's path splits it, in quotes when a
+    // character of it would end the command.
+    if (!AddRunOnceEntry("HarnwellBatFile", CommandPathOf(Bat), true))
         throw IECustomInstallFile(
             "%s cannot register a routine in the register to move the files after the computer is reboot",
             {GetName()});

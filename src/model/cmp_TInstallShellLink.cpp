@@ -87,7 +87,7 @@ TCustomShellLinkGroup::TCustomShellLinkGroup(TComponent* AOwner) : TInstallObjec
 
 void TCustomShellLinkGroup::ContainerDestroying(TInstallContainer* Container) {
     if (Container && Container == FContainer) {
-        FContainer = nullptr;
+        StoreContainer(nullptr);
         if (!IsDestroying()) Free();
         return;
     }
@@ -165,7 +165,7 @@ void TCustomInstallShellLink::ContainerDestroying(TInstallContainer* Container) 
         return;
     }
     if (Container && Container == FContainer) {
-        FContainer = nullptr;
+        StoreContainer(nullptr);
         if (!IsDestroying()) Free();
         return;
     }
@@ -289,6 +289,7 @@ void TCustomInstallShellLink::SetObjectLocationType(TCustomPathSpecifier* Value)
 }
 
 void TCustomInstallShellLink::SetObjectLink(TInstallContainer* Value) {
+    ForgetPathValues();   // the target's path is the link's object location
     if (IsLoading()) {
         FObjectLink = Value;
         return;

@@ -1,4 +1,6 @@
 #include "cmp_TPathSpecifier.h"
+#include <unordered_map>
+#include <utility>
 #include "TypInfo.h"
 #include "cmp_TInstallContainer.h"
 #include "exceptions_Harnwell.h"
@@ -28,7 +30,79 @@ void RequireInstall(TComponent* Object) {
     if (!CurrentInstall) throw IEPathSpecifier(SThereIsNoInstall, {NameOf(Object)});
 }
 
+// The paths remembered while a stage holds them, by the specifier (or the
+// lookup) and the object.
+struct TPathKey {
+    const void* Source;
+    const void* Object;
+    bool operator==(const TPathKey& K) const { return Source == K.Source && Object == K.Object; }
+};
+struct TPathKeyHash {
+    size_t operator()(const TPathKey& K) const {
+        return std::hash<const void*>()(K.Source) * 31 + std::hash<const void*>()(K.Object);
+    }
+};
+struct TPathValues {
+    std::unordered_map<TPathKey, String, TPathKeyHash> Values;
+    int Holds = 0;
+    // Counts the forgettings, so that a path resolved across one is not kept.
+    uint64_t Generation = 0;
+    // Set when the path being resolved came (also) from a handler.
+    bool Unkept = false;
+};
+// Made at the first use and never freed: a specifier may go after the
+// module's exit.
+TPathValues& Paths() {
+    static TPathValues* P = new TPathValues;
+    return *P;
+}
+
+template <class F>
+String Remembered(const TPathKey& Key, bool Keeps, F Resolve) {
+    TPathValues& P = Paths();
+    if (P.Holds == 0) return Resolve();
+    auto It = P.Values.find(Key);
+    if (It != P.Values.end()) return It->second;
+    const bool OuterUnkept = P.Unkept;
+    const uint64_t Generation = P.Generation;
+    P.Unkept = false;
+    String Value;
+    try {
+        Value = Resolve();
+    } catch (...) {
+        P.Unkept = OuterUnkept || P.Unkept;
+        throw;
+    }
+    // A path made of an unkept one is not kept either.
+    const bool Unkept = P.Unkept || !Keeps;
+    P.Unkept = OuterUnkept || Unkept;
+    if (!Unkept && P.Holds > 0 && Generation == P.Generation) P.Values.emplace(Key, Value);
+    return Value;
+}
+
 }  // namespace
+
+void HoldPathValues(bool Hold) {
+    TPathValues& P = Paths();
+    if (Hold) {
+        ++P.Holds;
+        return;
+    }
+    if (P.Holds > 0 && --P.Holds == 0) {
+        ++P.Generation;
+        std::unordered_map<TPathKey, String, TPathKeyHash>().swap(P.Values);
+    }
+}
+
+void ForgetPathValues() {
+    TPathValues& P = Paths();
+    ++P.Generation;
+    if (!P.Values.empty()) P.Values.clear();
+}
+
+String RememberedPathValue(const void* Key, const std::function<String()>& Lookup) {
+    return Remembered({Key, nullptr}, true, Lookup);
+}
 
 // ---------------------------------------------------------------------------
 TCustomPathSpecifier::TCustomPathSpecifier(TComponent* AOwner) : TComponent(AOwner) {}
@@ -36,6 +110,7 @@ TCustomPathSpecifier::TCustomPathSpecifier(TComponent* AOwner) : TComponent(AOwn
 TCustomPathSpecifier::~TCustomPathSpecifier() {
     if (FListed && PathSpecifierList) PathSpecifierList->Remove(this);
     FListed = false;
+    ForgetPathValues();
 }
 
 void TCustomPathSpecifier::AfterConstruction() {
@@ -49,7 +124,12 @@ void TCustomPathSpecifier::AfterConstruction() {
 void TCustomPathSpecifier::BeforeDestruction() {
     if (FListed && PathSpecifierList) PathSpecifierList->Remove(this);
     FListed = false;
+    ForgetPathValues();
     inherited::BeforeDestruction();
+}
+
+String TCustomPathSpecifier::PathFor(TComponent* Object) {
+    return Remembered({this, Object}, KeepsPath(), [&] { return GetPath(Object); });
 }
 
 void TCustomPathSpecifier::CheckObject(TComponent*) {}
@@ -60,7 +140,11 @@ String TCustomPathSpecifier::GetObjectShortDescription(TComponent* Object) { ret
 
 String TCustomPathSpecifier::GetPath(TComponent* Object) {
     String Path;
-    if (OnGetPath) OnGetPath(Object, Path);
+    if (OnGetPath) {
+        // the handler may answer otherwise next time
+        if (Paths().Holds > 0) Paths().Unkept = true;
+        OnGetPath(Object, Path);
+    }
     return Path;
 }
 

@@ -58,12 +58,21 @@ public:
     // The base folder for Object, without a trailing backslash. The base
     // starts from an empty text and lets OnGetPath change it.
     virtual String GetPath(TComponent* Object);
+    // GetPath for Object as an install stage resolves it: while the stage
+    // holds the paths (HoldPathValues), once, and then as remembered.
+    String PathFor(TComponent* Object);
     virtual String GetShortDescription();
     virtual String GetObjectShortDescription(TComponent* Object);
 
     TGetPathEvent OnGetPath;
     // The component name an instance takes when it is created automatically.
     String DefaultName;
+
+protected:
+    // Whether the path, once resolved in a stage, holds for the rest of it;
+    // false where it follows what the stage itself changes without a setter
+    // (the archive that a new disk or a download brings).
+    virtual bool KeepsPath() const { return true; }
 
 private:
     bool FListed = false;
@@ -140,6 +149,29 @@ void InitPathSpecifierModule();
 // (or of a descendant).
 void CreatePathSpecifier(TPathSpecifierClass Class, TComponent* Owner, bool OnlyIfMissing);
 
+// The paths of an install stage. While a stage holds them (holds nest, the
+// last release ends it), the path that a specifier gives an object
+// (PathFor) is resolved once and then remembered, and so is each folder
+// that the folder lookups read from the registry: the system folders, the
+// registry values and the destination the user chose stay as they are while
+// the stage writes the files. Whatever a path is made of that changes (an
+// object's destination or container, a file's settings, a shortcut's
+// target, a specifier or an install object that comes or goes) calls
+// ForgetPathValues, and the next path is resolved afresh. A path that
+// an OnGetPath handler gave is not remembered. Outside a stage nothing is
+// remembered.
+void HoldPathValues(bool Hold);
+void ForgetPathValues();
+// Lookup's value, remembered under Key while a stage holds the paths.
+String RememberedPathValue(const void* Key, const std::function<String()>& Lookup);
+
+struct TPathValuesHold {
+    TPathValuesHold() { HoldPathValues(true); }
+    ~TPathValuesHold() { HoldPathValues(false); }
+    TPathValuesHold(const TPathValuesHold&) = delete;
+    TPathValuesHold& operator=(const TPathValuesHold&) = delete;
+};
+
 // Whether Specifier is of the class or of a descendant of it.
 inline bool IsSpecifierOf(const TCustomPathSpecifier* Specifier, TPathSpecifierClass Class) {
     return Specifier && Class && Class->IsInstance(Specifier);
@@ -178,6 +210,9 @@ public:
     String GetDescription() override;
     String GetPath(TComponent* Object) override;
     String GetShortDescription() override;
+
+protected:
+    bool KeepsPath() const override { return false; }
 };
 
 // The destination of the object's container.
@@ -227,6 +262,9 @@ public:
     String GetShortDescription() override;
     // When not blank, the folder of "files.1" in place of the source folder.
     String ArchiveDirectory;
+
+protected:
+    bool KeepsPath() const override { return false; }
 };
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "routines_ExpandPaths.h"
 #include "cmp_TInstallContainer.h"
+#include "cmp_TPathSpecifier.h"
 #include "cmp_TTranslator.h"
 #include "exceptions_Harnwell.h"
 #include "routines_API.h"
@@ -10,27 +11,35 @@ const char* const ShellFoldersKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVers
 const char* const CurrentVersionKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
 namespace {
-String ShellFolder(const char* Name, const String& Default) {
-    return RemoveBackslash(ReadRegistryString(rrCurrentUser, ShellFoldersKey, Name, Default));
-}
 String CurrentDrive() { return ExtractFileDrive(GetCurrentDir()); }
+
+// A folder value of the registry, one trailing backslash removed, or its
+// default. While an install stage holds the paths (cmp_TPathSpecifier) it
+// is read once, remembered under the value name's text.
+String Folder(TRegistryRoot Root, const char* Key, const char* Name, String (*Default)()) {
+    return RememberedPathValue(Name, [=] { return RemoveBackslash(ReadRegistryString(Root, Key, Name, Default())); });
+}
 }  // namespace
 
-String GetStartMenuDir() { return ShellFolder("Start Menu", AddBackslash(GetWindowsDir()) + "Startmen"); }
-
-String GetProgramsMenuDir() { return ShellFolder("Programs", AddBackslash(GetStartMenuDir()) + "Programs"); }
-
-String GetDesktopDir() { return ShellFolder("Desktop", AddBackslash(GetWindowsDir()) + "Desktop"); }
-String GetStartupMenuDir() { return ShellFolder("Startup", AddBackslash(GetWindowsDir()) + "Startup"); }
-
-String GetProgramFilesDir() {
-    return RemoveBackslash(ReadRegistryString(rrLocalMachine, CurrentVersionKey, "ProgramFilesDir",
-                                              AddBackslash(CurrentDrive()) + "Program Files"));
+String GetStartMenuDir() {
+    return Folder(rrCurrentUser, ShellFoldersKey, "Start Menu", [] { return AddBackslash(GetWindowsDir()) + "Startmen"; });
 }
-
+String GetProgramsMenuDir() {
+    return Folder(rrCurrentUser, ShellFoldersKey, "Programs", [] { return AddBackslash(GetStartMenuDir()) + "Programs"; });
+}
+String GetDesktopDir() {
+    return Folder(rrCurrentUser, ShellFoldersKey, "Desktop", [] { return AddBackslash(GetWindowsDir()) + "Desktop"; });
+}
+String GetStartupMenuDir() {
+    return Folder(rrCurrentUser, ShellFoldersKey, "Startup", [] { return AddBackslash(GetWindowsDir()) + "Startup"; });
+}
+String GetProgramFilesDir() {
+    return Folder(rrLocalMachine, CurrentVersionKey, "ProgramFilesDir",
+                  [] { return AddBackslash(CurrentDrive()) + "Program Files"; });
+}
 String GetCommonFilesDir() {
-    return RemoveBackslash(ReadRegistryString(rrLocalMachine, CurrentVersionKey, "CommonFilesDir",
-                                              AddBackslash(CurrentDrive()) + "Program Files\\Common Files"));
+    return Folder(rrLocalMachine, CurrentVersionKey, "CommonFilesDir",
+                  [] { return AddBackslash(CurrentDrive()) + "Program Files\\Common Files"; });
 }
 
 // ---------------------------------------------------------------------------

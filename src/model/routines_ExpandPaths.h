@@ -1,9 +1,10 @@
 // Folder lookups shared by the path specifiers, the meta-variables and the
 // start-menu folder page, and the expansion of path meta-variables.
 //
-// Each lookup reads its registry value afresh on every call and returns it
-// with one trailing backslash removed; when the value cannot be read its
-// default is used.
+// Each lookup reads its registry value afresh on every call (once while an
+// install stage holds the paths, HoldPathValues) and returns it with one
+// trailing backslash removed; when the value cannot be read its default is
+// used.
 #pragma once
 #include "SysUtils.h"
 

@@ -1,7 +1,12 @@
 #include "ordlg_SelectDestination.h"
 
+#include <cctype>
+
+#include "Dialogs.h"
 #include "cmp_TPathSpecifier.h"
+#include "cmp_TTranslator.h"
 #include "routines_FolderBrowser.h"
+#include "routines_PathText.h"
 #include "routines_Strings.h"
 #include "uPageUtils.h"
 
@@ -37,6 +42,34 @@ void TSelectDestinationForm::edDestDirChange(TObject* Sender) {
     // From now on the typed text is the whole destination.
     InstallContainer->SetDestDirType(nullptr);
     InstallContainer->SetDestDir(edDestDir->GetText());
+    FTyped = true;
+}
+
+namespace {
+const char* const SNotAFullPath =
+    "Please type the full path of the directory to install into, beginning with a drive (such as C:\\) or a "
+    "network share (such as \\\\Server\\Share), or click Browse and select a directory.";
+
+// Whether a typed destination names its folder whatever the current folder
+// is: a full path, or a drive alone for the drive's root (as the browser
+// gives it). A blank one is left to the install, which refuses it.
+bool NamesItsFolder(const String& Typed) {
+    const String T = Trim(Typed);
+    String Plain;
+    return T.empty() || (T.size() == 2 && T[1] == ':' && std::isalpha(static_cast<unsigned char>(T[0]))) ||
+           PlainPath(T, Plain);
+}
+}  // namespace
+
+void TSelectDestinationForm::NextPage() {
+    // A relative path would be taken from the folder the setup program runs
+    // in, the loader's temporary copy, which goes at the end of the install.
+    if (FTyped && InstallContainer && !NamesItsFolder(edDestDir->GetText())) {
+        MessageDlg(TranslateKitText(SNotAFullPath), mtError, TMsgDlgButtons{mbOK});
+        if (edDestDir->CanFocus()) edDestDir->SetFocus();
+        return;
+    }
+    TBaseInstallForm::NextPage();
 }
 
 void TSelectDestinationForm::BrowseBtnClick(TObject* Sender) {

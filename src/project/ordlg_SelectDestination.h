@@ -14,6 +14,9 @@ public:
     explicit TSelectDestinationForm(TComponent* AOwner);
     void PreparePage() override;
     bool SkipPage() override { return false; }
+    // Goes on, but not with a typed destination that is not a full path:
+    // that one is refused with a message, and the page stays.
+    void NextPage() override;
 
     // --- published components and handlers ---
     TPanel* BottomPanel = nullptr;
@@ -41,6 +44,7 @@ public:
 
 private:
     bool FFilling = false;   // PreparePage is writing the controls
+    bool FTyped = false;     // the destination is the edit's text
 };
 
 // The entry this module registered at start-up (ordlg_Pages starts the

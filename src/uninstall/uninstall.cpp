@@ -28,10 +28,18 @@
 // file in use is removed at the next restart. The program's own file and
 // folder are removed by a hidden batch file after the program has ended.
 //
+// Every path, of the log and of the system's folders, is taken in one form
+// before it is compared, checked or removed: full and plain ("/" read as
+// "\", no "." or ".." parts, no doubled separators, no trailing dots or
+// blanks), each part as the file system spells it (long, not short), and
+// compared without regard to case. An entry that is not a full path is left
+// alone and listed.
+//
 // Exit status: 0 removed, 1 not installed or no product named, 2 the user
 // declined, 3 removed, but some files could be neither removed nor
 // scheduled for removal, folders stay that hold other files, or the
-// product's key could not be deleted.
+// product's key could not be deleted, or entries of the log are not full
+// paths.
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
@@ -43,6 +51,7 @@
 #include <vector>
 
 #include "UninstallText.h"
+#include "routines_PathText.h"
 
 using namespace uninstall;
 
@@ -214,7 +223,7 @@ struct TProduct {
     std::string UninstallString;
     std::vector<TLogEntry> Registered;  // the "ActiveX" list, in log order
     std::vector<TLogEntry> Files;       // "Files", "Files1", ... in order
-    std::map<std::string, int> Kept;    // the marks of kept files, by path in upper case
+    std::vector<std::string> Kept;      // the paths of the marks of kept files
 };
 
 // The "File<n>" values of a log list, by their number.
@@ -243,7 +252,7 @@ bool ReadLog(HKEY Root, const std::string& Name, TProduct& P) {
             for (const std::string& V : LogValues(K.H, Sub)) {
                 std::string Marked;
                 if (KeptMark(V, Marked))
-                    ++P.Kept[Upper(ActiveXEntry(Marked).Path)];
+                    P.Kept.push_back(ActiveXEntry(Marked).Path);
                 else
                     P.Registered.push_back(ActiveXEntry(V));
             }
@@ -256,7 +265,7 @@ bool ReadLog(HKEY Root, const std::string& Name, TProduct& P) {
         for (const std::string& V : LogValues(K.H, Sub)) {
             std::string Marked;
             if (KeptMark(V, Marked))
-                ++P.Kept[Upper(Marked)];
+                P.Kept.push_back(Marked);
             else
                 P.Files.push_back(TLogEntry{V, TRegistration::None});
         }
@@ -281,44 +290,90 @@ bool FindProduct(const std::string& Product, TProduct& P) {
 }
 
 // ---------------------------------------------------------------------------
-// What the program learns of a logged file, looked up once: whether it is
-// there, its attributes and the short form of its path. The short form of
-// a folder is asked once per folder; the file's own short name comes with
-// the one look at the file.
+// What the program learns of a logged path, looked up once: the form in
+// which it is compared, checked and removed, whether it is there, its
+// attributes and the short form of its path. The long form of a folder is
+// asked once per folder, and so is its short form; the file's own names
+// come with the one look at the file.
 struct TFileInfo {
+    bool Full = false;   // a full path; what is not is left alone
+    std::string Path;    // full, plain and long
     bool Found = false;
     DWORD Attributes = 0;
     std::string Short;   // empty when not found or not to be had
 };
 
-class TFileLookup {
+// A drive's root ("C:", "C:\") or a share's ("\\server\share").
+bool IsRoot(const std::string& Folder) {
+    if (Folder.size() <= 3 && Folder.size() >= 2 && Folder[1] == ':') return true;
+    return Folder.compare(0, 2, "\\\\") == 0 && std::count(Folder.begin(), Folder.end(), '\\') <= 3;
+}
+
+bool HasWildcards(const std::string& Path) { return Path.find_first_of("*?") != std::string::npos; }
+
+class TPaths {
 public:
-    TFileInfo Look(const std::string& Path) {
+    TFileInfo Look(const std::string& Logged) {
         TFileInfo Info;
+        std::string Plain;
+        if (!PlainPath(Logged, Plain)) return Info;
+        Info.Full = true;
+        Info.Path = Plain;
+        if (IsRoot(Plain)) return Info;
+        const std::string Folder = LongFolder(FolderOf(Plain));
+        Info.Path = Folder + "\\" + NameOf(Plain);
         // a damaged log may hold wildcards, which would match other files
-        if (Path.empty() || Path.find_first_of("*?") != std::string::npos) return Info;
+        if (HasWildcards(Plain)) return Info;
         WIN32_FIND_DATAA Data;
-        HANDLE Find = FindFirstFileA(Path.c_str(), &Data);
+        HANDLE Find = FindFirstFileA(Info.Path.c_str(), &Data);
         if (Find == INVALID_HANDLE_VALUE) return Info;
         FindClose(Find);
         Info.Found = true;
         Info.Attributes = Data.dwFileAttributes;
-        const std::string Folder = FolderOf(Path);
+        Info.Path = Folder + "\\" + Data.cFileName;
         auto [At, New] = ShortFolders.try_emplace(Upper(Folder));
-        if (New) At->second = Folder.size() <= 3 ? Folder : ShortPath(Folder);
+        if (New) At->second = IsRoot(Folder) ? Folder : ShortPath(Folder);
         if (!At->second.empty())
             Info.Short = WithoutBackslash(At->second) + "\\" +
                          (Data.cAlternateFileName[0] ? Data.cAlternateFileName : Data.cFileName);
         return Info;
     }
 
+    // The form of a folder that the system names (in the registry, the
+    // environment): full, plain and long, a drive's root as "C:"; empty
+    // when it is not a full path.
+    std::string FolderForm(const std::string& Folder) {
+        std::string Plain;
+        return PlainPath(Trim(Folder), Plain) ? LongFolder(Plain) : std::string();
+    }
+
 private:
-    std::map<std::string, std::string> ShortFolders;
+    // The long form of a plain folder, a drive's root as "C:": each part as
+    // the file system spells it, a part that is not there as it is written.
+    std::string LongFolder(const std::string& Folder) {
+        if (IsRoot(Folder) || Folder.find('\\') == std::string::npos)
+            return Folder.size() == 3 && Folder[1] == ':' ? Folder.substr(0, 2) : Folder;
+        if (const auto At = Longs.find(Upper(Folder)); At != Longs.end()) return At->second;
+        std::string Long = LongFolder(FolderOf(Folder)), Name = NameOf(Folder);
+        WIN32_FIND_DATAA Data;
+        HANDLE Find = HasWildcards(Name) ? INVALID_HANDLE_VALUE : FindFirstFileA((Long + "\\" + Name).c_str(), &Data);
+        if (Find != INVALID_HANDLE_VALUE) {
+            FindClose(Find);
+            Name = Data.cFileName;
+        }
+        Long += "\\" + Name;
+        Longs.emplace(Upper(Folder), Long);
+        return Long;
+    }
+
+    std::map<std::string, std::string> Longs;          // by plain folder in upper case
+    std::map<std::string, std::string> ShortFolders;   // by long folder in upper case
 };
 
 // Shared-DLL counts: a file with a count is removed only when the last
 // product that counted it goes. The counts are read once; a count is found
-// under the file's short path first, else under its path.
+// under the file's short path first, else under its path, else under the
+// path as the log has it (the install names the count as it logs the file).
 class TSharedCounts {
 public:
     TSharedCounts() {
@@ -335,11 +390,12 @@ public:
     }
 
     // Takes one count of the file away; answers whether the file is to be removed.
-    bool Release(const std::string& Path, const TFileInfo& Info) {
+    bool Release(const std::string& Logged, const TFileInfo& Info) {
         if (!Shared) return true;
         std::vector<std::string> Names;
-        if (Info.Found && !Info.Short.empty() && !SameText(Info.Short, Path)) Names.push_back(Info.Short);
-        Names.push_back(Path);
+        if (Info.Found && !Info.Short.empty()) Names.push_back(Info.Short);
+        Names.push_back(Info.Path);
+        Names.push_back(Logged);
         for (const std::string& Name : Names) {
             const auto At = Counts.find(Upper(Name));
             if (At == Counts.end()) continue;
@@ -492,9 +548,10 @@ bool RemoveAtRestart(const std::string& Path) {
 // temporary folder, and profiles.
 class TFolders {
 public:
-    TFolders() {
-        auto Add = [this](const std::string& Folder) {
-            if (!Trim(Folder).empty()) Protected.insert(Upper(WithoutBackslash(Folder)));
+    // The folders of the system in the form of the log's paths (TPaths).
+    explicit TFolders(TPaths& Paths) {
+        auto Add = [this, &Paths](const std::string& Folder) {
+            if (const std::string F = Paths.FolderForm(Folder); !F.empty()) Protected.insert(Upper(F));
         };
         auto AddExpanded = [&Add](const std::string& Folder) {
             const std::string Expanded = Expand(Folder);
@@ -515,7 +572,8 @@ public:
         char Buffer[MAX_PATH];
         if (UINT N = GetWindowsDirectoryA(Buffer, MAX_PATH); N > 0 && N < MAX_PATH) {
             Add(std::string(Buffer, N));
-            Windows.push_back(Upper(WithoutBackslash(std::string(Buffer, N))));
+            if (const std::string F = Paths.FolderForm(std::string(Buffer, N)); !F.empty())
+                Windows.push_back(Upper(F));
         }
         if (UINT N = GetSystemDirectoryA(Buffer, MAX_PATH)) Add(std::string(Buffer, N));
         if (DWORD N = GetTempPathA(MAX_PATH, Buffer)) Add(std::string(Buffer, N));
@@ -526,20 +584,26 @@ public:
         {
             TKey Profiles(HKEY_LOCAL_MACHINE, ProfileListKey);
             std::string Data;
-            if (Profiles && Profiles.ReadString("ProfilesDirectory", Data)) AddProfiles(Expand(Data));
+            if (Profiles && Profiles.ReadString("ProfilesDirectory", Data))
+                AddProfiles(Paths.FolderForm(Expand(Data)));
             if (DWORD N = GetEnvironmentVariableA("USERPROFILE", Buffer, MAX_PATH); N > 0 && N < MAX_PATH)
-                AddProfiles(FolderOf(WithoutBackslash(std::string(Buffer, N))));
+                if (const std::string Profile = Paths.FolderForm(std::string(Buffer, N)); !Profile.empty())
+                    AddProfiles(FolderOf(Profile));
         }
-        // a log may name a folder by its short form
+        // Their short forms as well, for a log path that a part of could not
+        // be looked up to be made long.
+        auto ShortOf = [](const std::string& F) {
+            const std::string S = IsRoot(F) ? std::string() : WithoutBackslash(ShortPath(F));
+            return SameText(S, F) ? std::string() : Upper(S);
+        };
         for (std::vector<std::string>* Set : {&Windows, &ProfileRoots}) {
             const std::vector<std::string> Long = *Set;
             for (const std::string& F : Long)
-                if (const std::string S = ShortPath(F); !S.empty() && !SameText(S, F))
-                    Set->push_back(Upper(WithoutBackslash(S)));
+                if (const std::string S = ShortOf(F); !S.empty()) Set->push_back(S);
         }
         const std::set<std::string> Long = Protected;
         for (const std::string& F : Long)
-            if (const std::string S = ShortPath(F); !S.empty() && !SameText(S, F)) Add(S);
+            if (const std::string S = ShortOf(F); !S.empty()) Protected.insert(S);
     }
 
     // What became of the folders of what was removed.
@@ -628,20 +692,19 @@ private:
         return N > 0 && N <= sizeof Buffer ? std::string(Buffer) : Folder;
     }
     void AddProfiles(const std::string& Root) {
-        // not a drive's root: that would take every folder on the drive for a profile
-        const std::string R = WithoutBackslash(Trim(Root));
-        if (R.size() > 3 && R.find('\\') != std::string::npos) ProfileRoots.push_back(Upper(R));
+        // not a drive's or a share's root: that would take every folder in it for a profile
+        if (!Root.empty() && !IsRoot(Root)) ProfileRoots.push_back(Upper(Root));
     }
     static bool Within(const std::string& UpperFolder, const std::string& UpperRoot) {
         return UpperFolder == UpperRoot || (UpperFolder.size() > UpperRoot.size() &&
                                             UpperFolder.compare(0, UpperRoot.size(), UpperRoot) == 0 &&
                                             UpperFolder[UpperRoot.size()] == '\\');
     }
+    // Folder in the form of TPaths.
     bool Removable(const std::string& Folder) const {
         // not a drive's root or a share's root
-        if (Folder.size() <= 3 || Folder.find('\\') == std::string::npos) return false;
-        if (Folder.compare(0, 2, "\\\\") == 0 && std::count(Folder.begin(), Folder.end(), '\\') <= 3) return false;
-        const std::string U = Upper(WithoutBackslash(Folder));
+        if (IsRoot(Folder) || Folder.find('\\') == std::string::npos) return false;
+        const std::string U = Upper(Folder);
         if (Protected.count(U)) return false;
         for (const std::string& W : Windows)
             if (Within(U, W)) return false;
@@ -660,7 +723,7 @@ private:
 // case and stores the file's folder in it. The values are read once.
 class THelpValues {
 public:
-    THelpValues() {
+    explicit THelpValues(TPaths& Forms) : Paths(Forms) {
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, HelpKey, 0, KEY_ALL_ACCESS, &Help.H) != ERROR_SUCCESS) {
             Help.H = nullptr;
             return;
@@ -668,17 +731,19 @@ public:
         for (const auto& [Name, Folder] : Help.Strings()) Values.try_emplace(Upper(Name), Name, Folder);
     }
 
+    // Path in the form of TPaths.
     void Remove(const std::string& Path) {
         if (!Help) return;
         const auto At = Values.find(Upper(NameOf(Path)));
         if (At == Values.end()) return;
         const auto& [Name, Folder] = At->second;
-        if (!SameText(WithoutBackslash(Trim(Folder)), WithoutBackslash(FolderOf(Path)))) return;
+        if (!SameText(Paths.FolderForm(Folder), FolderOf(Path))) return;
         RegDeleteValueA(Help.H, Name.c_str());
         Values.erase(At);
     }
 
 private:
+    TPaths& Paths;
     TKey Help;
     std::map<std::string, std::pair<std::string, std::string>> Values;   // by name in upper case
 };
@@ -702,8 +767,9 @@ std::string TempFolder() {
     return N > 0 && N < MAX_PATH ? std::string(Temp, N) : std::string();
 }
 
-// Writes a batch file of Lines, ended by the deletion of the batch file
-// itself; answers the command that runs it, empty when it cannot be written.
+// Writes a batch file of Lines into the temporary folder, ended by the
+// deletion of the batch file itself; answers its path, empty when it cannot
+// be written. Its name is made of "unh", hexadecimal digits and ".bat".
 std::string WriteBatch(std::string Lines) {
     char Name[MAX_PATH];
     const std::string Temp = TempFolder();
@@ -713,12 +779,15 @@ std::string WriteBatch(std::string Lines) {
     Batch = Batch.substr(0, Batch.find_last_of('.')) + ".bat";
     Lines += "del " + BatchPath(OemText(Batch)) + Quiet() + "\r\n";
     if (!WriteFileText(Batch, "@echo off\r\n" + Lines)) return std::string();
+    return Batch;
+}
+
+// The command processor, in quotes, as the start of a command line.
+std::string CommandProcessor() {
     char Shell[MAX_PATH];
     const DWORD N = GetEnvironmentVariableA("ComSpec", Shell, MAX_PATH);
-    const std::string Processor =
-        N > 0 && N < MAX_PATH ? std::string(Shell, N) : std::string(Windows9x() ? "command.com" : "cmd.exe");
-    const std::string ShortBatch = ShortPath(Batch);
-    return "\"" + Processor + "\" /c " + (ShortBatch.empty() ? "\"" + Batch + "\"" : ShortBatch);
+    return "\"" + (N > 0 && N < MAX_PATH ? std::string(Shell, N) : std::string(Windows9x() ? "command.com" : "cmd.exe")) +
+           "\"";
 }
 
 std::string RemoveFoldersLines(const std::vector<std::string>& Folders) {
@@ -731,17 +800,15 @@ std::string RemoveFoldersLines(const std::vector<std::string>& Folders) {
 // deletes the program (trying again while the program is still ending),
 // then the folders that this leaves empty.
 void RemoveSelfAfterEnd(const std::string& Self, const std::vector<std::string>& Folders) {
-    const std::string SelfArg = BatchPath(OemText(Self));
-    std::string Lines = "set HNWLTRY=\r\n:again\r\n";
-    Lines += "del " + SelfArg + Quiet() + "\r\n";
-    Lines += "if not exist " + SelfArg + " goto gone\r\n";
-    // about a second between tries; without ping the tries follow at once
-    Lines += "ping -n 2 127.0.0.1 >nul\r\n";
-    Lines += "set HNWLTRY=%HNWLTRY%.\r\n";
-    Lines += "if not \"%HNWLTRY%\"==\"" + std::string(CleanupTries, '.') + "\" goto again\r\n";
-    Lines += ":gone\r\nset HNWLTRY=\r\n";
-    std::string CommandLine = WriteBatch(Lines + RemoveFoldersLines(Folders));
-    if (CommandLine.empty()) return;
+    std::string Lines;
+    for (const std::string& Line : EraseWhenFreeLines(BatchPath(OemText(Self)), Windows9x(), CleanupTries))
+        Lines += Line + "\r\n";
+    const std::string Batch = WriteBatch(Lines + RemoveFoldersLines(Folders));
+    if (Batch.empty()) return;
+    // Started in its folder by its own name: the command processor reads its
+    // command line as a command, and the path of the temporary folder may
+    // hold what ends one ("R&D") or what it replaces ("%PATH%").
+    std::string CommandLine = CommandProcessor() + " /c .\\" + NameOf(Batch);
     STARTUPINFOA Startup{};
     Startup.cb = sizeof Startup;
     Startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -769,9 +836,13 @@ void RemoveFoldersAtRestart(std::vector<std::string> Folders) {
         for (const std::string& F : Folders) MoveFileExA(F.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         return;
     }
-    const std::string CommandLine = WriteBatch(RemoveFoldersLines(Folders));
+    const std::string Batch = WriteBatch(RemoveFoldersLines(Folders));
+    // COMMAND.COM reads no "&" or "%" on a command line; the short form has no blank.
+    const std::string ShortBatch = Batch.empty() ? Batch : ShortPath(Batch);
+    const std::string CommandLine =
+        CommandProcessor() + " /c " + (ShortBatch.empty() ? "\"" + Batch + "\"" : ShortBatch);
     TKey RunOnce;
-    if (CommandLine.empty() || RegCreateKeyExA(HKEY_LOCAL_MACHINE, RunOnceKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+    if (Batch.empty() || RegCreateKeyExA(HKEY_LOCAL_MACHINE, RunOnceKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                                &RunOnce.H, nullptr) != ERROR_SUCCESS)
         return;
     std::string Name = "HarnwellUninstall";
@@ -794,11 +865,9 @@ std::string ModulePath() {
     return std::string(Buffer, N);
 }
 
-bool SameFile(const std::string& A, const std::string& B) {
-    if (A.empty() || B.empty()) return false;
-    if (SameText(A, B)) return true;
-    const std::string SA = ShortPath(A), SB = ShortPath(B);
-    return !SA.empty() && SameText(SA, SB);
+bool SameFile(const TFileInfo& A, const TFileInfo& B) {
+    if (!A.Full || !B.Full) return false;
+    return SameText(A.Path, B.Path) || (!A.Short.empty() && SameText(A.Short, B.Short));
 }
 
 std::string ListOf(const std::vector<std::string>& Paths) {
@@ -831,35 +900,56 @@ int Run(const std::string& Product) {
         char Temp[MAX_PATH];
         if (GetTempPathA(MAX_PATH, Temp)) SetCurrentDirectoryA(Temp);
     }
-    const std::string Self = ModulePath();
-    const std::string Installed = ProgramOf(P.UninstallString);
-    const bool RemoveSelf = SameFile(Self, Installed);
+    TPaths Paths;
+    const TFileInfo Self = Paths.Look(ModulePath());
+    const bool RemoveSelf = SameFile(Self, Paths.Look(ProgramOf(P.UninstallString)));
+
+    // Every path of the log in the one form in which it is compared, checked
+    // and removed; an entry that is not a full path is left alone (a
+    // relative one would name a file wherever the program happens to run).
+    std::vector<TLogEntry> All = P.Registered;
+    All.insert(All.end(), P.Files.begin(), P.Files.end());
+    struct TLogged {
+        TLogEntry Entry;    // its path in the form of TPaths
+        std::string Raw;    // as the log has it
+        TFileInfo Info;
+    };
+    std::vector<TLogged> Logged;
+    std::vector<std::string> NotFull;
+    std::set<std::string> NotFullSeen;
+    for (const TLogEntry& E : All) {
+        TFileInfo Info = Paths.Look(E.Path);
+        if (!Info.Full) {
+            if (NotFullSeen.insert(E.Path).second) NotFull.push_back(E.Path);
+            continue;
+        }
+        Logged.push_back(TLogged{TLogEntry{Info.Path, E.Kind}, E.Path, std::move(Info)});
+    }
+    std::map<std::string, int> Kept;   // the marks of kept files, by path in upper case
+    for (const std::string& Mark : P.Kept)
+        if (const TFileInfo Info = Paths.Look(Mark); Info.Full) ++Kept[Upper(Info.Path)];
 
     // Which files go: the registered ones first, then the others; a file
     // listed twice (a second install of the product) is counted twice. A
     // file that every entry of it marks as kept was not written by the
     // product: its count goes down, but it stays and keeps its registration.
-    std::vector<TLogEntry> All = P.Registered;
-    All.insert(All.end(), P.Files.begin(), P.Files.end());
     std::map<std::string, int> Entries;   // by path in upper case
-    for (const TLogEntry& E : All) ++Entries[Upper(E.Path)];
-    const std::string SelfKey = Upper(Self), SelfShort = ShortPath(Self);
-    TFileLookup Lookup;
+    for (const TLogged& L : Logged) ++Entries[Upper(L.Entry.Path)];
+    const std::string SelfKey = Upper(Self.Path);
     TSharedCounts Counts;
     std::vector<std::pair<TLogEntry, TFileInfo>> Going;
     std::set<std::string> Seen;
-    for (const TLogEntry& E : All) {
-        const std::string Key = Upper(E.Path);
+    for (const TLogged& L : Logged) {
+        const std::string Key = Upper(L.Entry.Path);
         const bool First = !Seen.count(Key);
-        const TFileInfo Info = Lookup.Look(E.Path);
-        if (Key == SelfKey || (!SelfShort.empty() && SameText(Info.Short, SelfShort)))
+        if (Key == SelfKey || (!Self.Short.empty() && SameText(L.Info.Short, Self.Short)))
             continue;   // goes after the program has ended
-        if (!Counts.Release(E.Path, Info)) continue;
+        if (!Counts.Release(L.Raw, L.Info)) continue;
         if (!First) continue;
         Seen.insert(Key);
-        const auto Marks = P.Kept.find(Key);
-        if (Marks != P.Kept.end() && Marks->second >= Entries[Key]) continue;
-        Going.emplace_back(E, Info);
+        const auto Marks = Kept.find(Key);
+        if (Marks != Kept.end() && Marks->second >= Entries[Key]) continue;
+        Going.emplace_back(L.Entry, L.Info);
     }
 
     std::vector<std::string> NotUnregistered, AtRestart, Failed;
@@ -892,15 +982,16 @@ int Run(const std::string& Product) {
         }
     }
     {
-        THelpValues Help;
+        THelpValues Help(Paths);
         for (const std::string& Path : Gone) Help.Remove(Path);
         for (const std::string& Path : AtRestart) Help.Remove(Path);
     }
 
     // The folders of files removed at the restart go after them there, and
     // the program's own folders after it has ended.
-    const TFolders Folders;
-    const TFolders::TOutcome Emptied = Folders.RemoveEmptied(Removed, AtRestart, RemoveSelf ? Self : std::string());
+    const TFolders Folders(Paths);
+    const TFolders::TOutcome Emptied =
+        Folders.RemoveEmptied(Removed, AtRestart, RemoveSelf ? Self.Path : std::string());
     RemoveFoldersAtRestart(Emptied.AtRestart);
 
     bool KeyRemoved = false;
@@ -911,7 +1002,7 @@ int Run(const std::string& Product) {
 
     // Whatever stays behind is named, and the first line does not claim that
     // all of the product went.
-    const bool LeftSomething = !Failed.empty() || !Emptied.Left.empty() || !KeyRemoved;
+    const bool LeftSomething = !Failed.empty() || !Emptied.Left.empty() || !KeyRemoved || !NotFull.empty();
     std::string Text = Product + (LeftSomething ? " has been removed from this computer, except for what is listed below."
                                                 : " has been removed from this computer.");
     if (!AtRestart.empty())
@@ -921,13 +1012,17 @@ int Run(const std::string& Product) {
         Text += "\n\nThese folders hold other files and have been left in place:" + ListOf(Emptied.Left);
     if (!NotUnregistered.empty())
         Text += "\n\nThese components could not be unregistered:" + ListOf(NotUnregistered);
+    if (!NotFull.empty())
+        Text += "\n\nThese entries of its uninstall information are not full paths and have been left alone:" +
+                ListOf(NotFull);
     if (!KeyRemoved)
         Text += "\n\nIts entry in Add/Remove Programs and its uninstall information could not be removed from the "
                 "registry.";
-    const bool Complete = Failed.empty() && Emptied.Left.empty() && NotUnregistered.empty() && KeyRemoved;
+    const bool Complete =
+        Failed.empty() && Emptied.Left.empty() && NotUnregistered.empty() && KeyRemoved && NotFull.empty();
     Message(Product, Text, MB_OK | (Complete ? MB_ICONINFORMATION : MB_ICONWARNING));
 
-    if (RemoveSelf) RemoveSelfAfterEnd(Self, Emptied.AtEnd);
+    if (RemoveSelf) RemoveSelfAfterEnd(Self.Path, Emptied.AtEnd);
     return LeftSomething ? 3 : 0;
 }
 

@@ -39,7 +39,6 @@ export WINE_RUN_DISPLAY_FILE="$ROOT/.xvfb-display"
 RUN="$BUILD/wine-run.sh"
 unset DISPLAY WINE_RUN_OWN_DISPLAY
 OWN="$ROOT/lantern"
-KITKEY='HKCU\Software\QORN\Workbench\5.0\Library'
 
 fail() { echo "run-e2e-own: $*" >&2; exit 1; }
 finish() {
@@ -50,8 +49,9 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT TERM
 
-# A Unix path as the prefix names it on drive Z:.
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
+# shellcheck source=../../tools/sampledist.sh
+source "$SRC/tools/sampledist.sh"
+winpath() { own_winpath "$1"; }
 
 mkdir -p "$ROOT"
 "$RUN" --setup || fail "no Wine prefix"
@@ -103,38 +103,10 @@ python3 "$HERE/fixtures/edit_form.py" "$SRC/src/project/ordlg_License.txt" "$OWN
     "Label2.Caption='By clicking on Accept below, you agree to the licence of Merrow Lantern 2.1.'" ||
     fail "the licence page's stored form could not be changed"
 
-# 3. the setup program with it
-cp "$BUILD/src/project/Install.exe" "$OWN/setup/Install.exe"
-"$RUN" "$SET_FORM" "$(winpath "$OWN/setup/Install.exe")" TMAINFORM "$(winpath "$OWN/uInstMain.txt")" ||
-    fail "the stored form could not be put into the setup program"
-"$RUN" "$SET_FORM" "$(winpath "$OWN/setup/Install.exe")" TLICENSEFORM "$(winpath "$OWN/ordlg_License.txt")" ||
-    fail "the licence page could not be put into the setup program"
-
-# 4. the build folder and the kit's folder
-printf '%s\r\n' "$(winpath "$OWN/build")" > "$OWN/setup/BUILD.INF"
-echo "Harnwell kit 5.2" > "$OWN/kit/H32V52.TXT"
-cp "$BUILD/src/loader/HarnwellLoadProgram.exe" "$OWN/kit/"
-"$RUN" reg add "$KITKEY" /v "Search Path" /d "$(winpath "$OWN/kit")" /f >/dev/null 2>&1 ||
-    fail "the kit's folder could not be put on the search path"
-
-# 5. the build: a box means it failed (it is answered, so that the program ends)
+# 3.-5. the setup program with them, BUILD.INF, the kit's folder, the build
 echo "run-e2e-own: building the distributables of Merrow Lantern 2.1"
-"$RUN" "$(winpath "$OWN/setup/Install.exe")" -b & BUILDPID=$!
-boxes=""
-for _ in $(seq 240); do
-    kill -0 "$BUILDPID" 2>/dev/null || break
-    if "$RUN" "$BUILD/tools/windriver/windriver.exe" wait 'class:#32770' 500 >/dev/null 2>&1; then
-        boxes+="$("$RUN" "$BUILD/tools/windriver/windriver.exe" text 'class:#32770' Static:1 2>/dev/null | tr -d '\r') "
-        "$RUN" "$BUILD/tools/windriver/windriver.exe" key 'class:#32770' enter >/dev/null 2>&1
-        sleep 0.5
-    fi
-done
-kill -0 "$BUILDPID" 2>/dev/null && { kill "$BUILDPID"; fail "the build did not end"; }
-wait "$BUILDPID"; rc=$?
-[ "$rc" = 0 ] && [ -z "$boxes" ] || fail "the build ended with status $rc; it said: $boxes"
-for f in setup.exe setup.1 files.1; do
-    [ -s "$OWN/build/$f" ] || fail "the build wrote no $f into $OWN/build"
-done
+own_product_build "$OWN" "$SET_FORM" "TMAINFORM=$OWN/uInstMain.txt" "TLICENSEFORM=$OWN/ordlg_License.txt" ||
+    fail "the own product's build failed"
 
 # 6. the test program
 export E2E_OWN_DIST="$OWN/build" E2E_OWN_FILES="$OWN/product" E2E_OWN_SETUP_FILES="$OWN/setup-files"

@@ -397,6 +397,45 @@ TEST_F(Setup, TemporaryFolderWithBlanksGoesAndFoldersNamedLikeItsPiecesStay) {
     CleanFolders();
 }
 
+// 2b. The batch file that removes the loader's copy starts while the
+// program is still ending, and its file may be held a while longer (here
+// by this test, for some seconds after the program has ended): the batch
+// file waits until the file can be erased, and then the copy goes whole,
+// the batch file with it.
+TEST_F(Setup, TheLoadersCopyGoesOnceItsProgramCanBeErased) {
+    BoxWatcher Boxes;
+    HWND W = StartToLicence(Boxes);
+    if (NotYet(Boxes)) GTEST_SKIP() << "the program has no install run yet (\"" << kNotYet << "\")";
+    ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
+    const std::set<std::string> Copies = NewTempFolders();
+    ASSERT_EQ(Copies.size(), 1u) << "the loader's copy is not in the temporary folder";
+    const std::string Exe = TempFolder() + "\\" + *Copies.begin() + "\\Install.exe";
+    // the files of the temporary folder itself, where the batch file goes
+    auto OwnFiles = [] {
+        std::set<std::string> Out;
+        for (const std::string& F : FilesUnder(TempFolder()))
+            if (F.find('\\') == std::string::npos) Out.insert(F);
+        return Out;
+    };
+    const std::set<std::string> FilesBefore = OwnFiles();
+    Held = CreateFileA(Exe.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(Held, INVALID_HANDLE_VALUE) << "cannot hold " << Exe;
+    ASSERT_TRUE(PressButton(W, "Cancel"));
+    HWND Bad = Page(kBad, 20000);
+    ASSERT_NE(Bad, nullptr) << "no failed-install page; boxes: " << Join(Boxes.Texts());
+    ASSERT_TRUE(PressButton(Bad, "Finish"));
+    EXPECT_GE(WaitExit(Install, 30000), 0) << "the program does not end";
+    Sleep(4000);
+    EXPECT_TRUE(FileExists(Exe));
+    CloseHandle(Held);
+    Held = INVALID_HANDLE_VALUE;
+    EXPECT_TRUE(TempFolderGone(20000)) << "the loader's copy stays: " << *NewTempFolders().begin();
+    EXPECT_TRUE(WaitUntil([&] { return OwnFiles() == FilesBefore; }, 15000))
+        << "a file is left in the temporary folder";
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{});
+    EndAll();
+}
+
 // 3. Cancel while the files are copied: the copy stops at once (one file is
 // large enough to be caught while it is extracted); the failed-install page
 // follows and nothing shows as installed. What was copied before stays at

@@ -77,7 +77,7 @@ protected:
         if (Env("E2E_DIST").empty() || !FileExists(Dist + "\\setup.exe"))
             GTEST_SKIP() << "no distributables: run this program through run-e2e.sh";
         Base = "C:\\E2E Uninstall";
-        Dest = Base + "\\Quillon " + Name();
+        Dest = Typed = Base + "\\Quillon " + Name();
         MenuFolder = "Quillon E2E Uninstall " + Name();
         Clean();
     }
@@ -126,7 +126,7 @@ protected:
         ASSERT_NE(W, nullptr) << "no licence page; boxes: " << Join(Boxes.Texts());
         ASSERT_TRUE(PressButton(W, "Accept >"));
         ASSERT_EQ(FindTopWindow(kDestination, 10000, InstallPid), W);
-        SetText(FindControlByClass(W, "Edit", 0), Dest);
+        SetText(FindControlByClass(W, "Edit", 0), Typed);
         Settle(W);
         ASSERT_TRUE(PressButton(W, "Next >"));
         ASSERT_EQ(FindTopWindow(kStartMenu, 10000, InstallPid), W);
@@ -234,6 +234,7 @@ protected:
     }
 
     std::string Dist, Base, Dest, MenuFolder, Spare;
+    std::string Typed;   // the destination as it is typed on its page
     std::vector<std::string> Logged;
     std::vector<HANDLE> Started;
     DWORD Pid = 0;
@@ -283,6 +284,29 @@ TEST_F(Uninstall, ThroughAddRemoveProgramsLeavesNothing) {
     ASSERT_NO_FATAL_FAILURE(Answer(NotInstalled, "OK"));
     EXPECT_EQ(WaitExit(Again, 30000), kNotInstalled);
     EXPECT_TRUE(FileExists(Spare)) << "the program removed a copy that is not the product's";
+}
+
+// 1a. The destination typed in another spelling ("/", a ".." part, a
+// trailing backslash): the install uses and logs it in its plain form, and
+// the uninstall removes the product from there, leaving nothing.
+TEST_F(Uninstall, ADestinationTypedAnotherWayIsInstalledAndRemovedInItsPlainForm) {
+    Typed = Base + "/x/../Quillon " + Name() + "\\";
+    std::replace(Typed.begin(), Typed.end(), '\\', '/');
+    ASSERT_NO_FATAL_FAILURE(InstallProduct());
+    if (IsSkipped()) return;
+    for (const std::string& P : Logged)
+        if (P.rfind(ProgramsMenu(), 0) != 0) {
+            EXPECT_EQ(P.rfind(Dest + "\\", 0), 0u) << "logged: " << P;
+        }
+    EXPECT_FALSE(DirExists(Base + "\\x"));
+    HANDLE U = StartFromEntry();
+    ASSERT_NE(U, nullptr);
+    Box Result;
+    ASSERT_NO_FATAL_FAILURE(ConfirmAndRead(Result));
+    EXPECT_EQ(Result.Text, kProduct + " has been removed from this computer.");
+    EXPECT_EQ(WaitExit(U, 30000), kRemoved);
+    EXPECT_TRUE(UninstallFolderGone()) << "the uninstall program's folder stays";
+    ExpectGone();
 }
 
 // 2. A file of the product held open by another program: the uninstall

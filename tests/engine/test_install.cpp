@@ -472,29 +472,39 @@ String TempPath(const char* Name) {
     return String(Dir) + Name;
 }
 
+// The batch file runs wherever the temporary folder is, also in a folder
+// whose path the command processor would read otherwise: "&" ends a
+// command, "%OS%" names a variable, and so on.
 TEST_F(InstallFixture, DestructorStartsThePendingCleanupBatch) {
     const String Marker = TempPath("engine_test_install_cleanup.txt");
-    const String Batch = TempPath("engine_test_install_cleanup.bat");
-    DeleteFileA(Marker.c_str());
-    FILE* F = fopen(Batch.c_str(), "w");
-    ASSERT_NE(F, nullptr);
-    fprintf(F, "echo done > \"%s\"\r\n", Marker.c_str());
-    fclose(F);
-    TInstall* I = New<TInstall>(Form);
-    I->FCleanupBatchFile = Batch;
-    I->FCleanupBatchPending = true;
-    I->Free();
-    bool Seen = false;
-    for (int N = 0; N < 100 && !Seen; ++N) {
-        Sleep(50);
-        Seen = GetFileAttributesA(Marker.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const String Root = TempPath("engine_test_install_cleanup");
+    for (const char* Folder : {"", "\\Rel Test\\R&D (1) 100%OS%, a;b ^!"}) {
+        SCOPED_TRACE(Folder);
+        ForceDirectories(Root + Folder);
+        const String Batch = Root + Folder + "\\cleanup.bat";
+        DeleteFileA(Marker.c_str());
+        FILE* F = fopen(Batch.c_str(), "w");
+        ASSERT_NE(F, nullptr);
+        fprintf(F, "echo done > \"%s\"\r\n", Marker.c_str());
+        fclose(F);
+        TInstall* I = New<TInstall>(Form);
+        I->FCleanupBatchFile = Batch;
+        I->FCleanupBatchPending = true;
+        I->Free();
+        bool Seen = false;
+        for (int N = 0; N < 100 && !Seen; ++N) {
+            Sleep(50);
+            Seen = GetFileAttributesA(Marker.c_str()) != INVALID_FILE_ATTRIBUTES;
+        }
+        EXPECT_TRUE(Seen);
+        Sleep(200);
+        DeleteFileA(Marker.c_str());
+        DeleteFileA(Batch.c_str());
     }
-    EXPECT_TRUE(Seen);
-    Sleep(200);
-    DeleteFileA(Marker.c_str());
-    DeleteFileA(Batch.c_str());
+    SetCurrentDir(TempPath(""));
+    RemoveTree(Root);
     // a batch file that cannot be started does not stop the destruction
-    I = New<TInstall>(Form);
+    TInstall* I = New<TInstall>(Form);
     I->FCleanupBatchFile = TempPath("engine_test_install_missing.bat");
     I->FCleanupBatchPending = true;
     EXPECT_NO_THROW(I->Free());

@@ -7,6 +7,7 @@
 #include "cmp_TProgramLauncher.h"
 #include "engine_test_support.h"
 #include "exceptions_Harnwell.h"
+#include "routines_Strings.h"
 
 namespace {
 
@@ -25,12 +26,12 @@ String OutFile() {
     return String(Dir) + "engine_test_launcher.out";
 }
 
-// Launches the probe and returns what it wrote.
-String RunProbe(TProgramLauncher* L) {
+// Launches the probe (or a copy of it) and returns what it wrote.
+String RunProbe(TProgramLauncher* L, const String& Program = ProbePath()) {
     const String Out = OutFile();
     DeleteFileA(Out.c_str());
     SetEnvironmentVariableA("KIT_PROBE_OUT", Out.c_str());
-    L->FileName = ProbePath();
+    L->FileName = Program;
     L->Launch();
     // The launcher does not wait for the end of the program.
     String Text;
@@ -83,6 +84,41 @@ TEST(ProgramLauncher, ParametersAreTheProgramsArguments) {
         const String Out = RunProbe(L.get());
         EXPECT_NE(Out.find(R.Expected), String::npos) << "[" << R.Parameters << "] gave " << Out;
     }
+}
+
+// A program in a folder whose name holds what the command processor reads
+// specially starts with its arguments whole: the launcher starts a program
+// itself, and a batch file through the command processor, which gets the
+// batch file's path in quotes. (A batch file in a folder whose name holds a
+// pair of "%" around the name of a variable, "%OS%", is beyond it: the
+// command processor replaces the variable in its command line, and has no
+// way to write a "%" there otherwise. The kit starts its own batch files by
+// their names from their folders for that reason.)
+TEST(ProgramLauncher, ProgramsInFoldersOfTheProcessorsCharactersGetTheirArguments) {
+    const String Root = enginetest::TempDir("engine_test_launcher_folders");
+    enginetest::RemoveTree(Root);
+    const struct {
+        const char* Folder;
+        bool Batch;
+    } Rows[] = {
+        {"Rel Test", false}, {"R&D (1)", false}, {"100% a;b,c ^!", false}, {"a%OS%b", false},
+        {"Rel Test", true},  {"R&D (1)", true},  {"100% a;b,c ^!", true},
+    };
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(String(R.Folder) + (R.Batch ? ", a batch file" : ""));
+        const String Folder = Root + "\\" + R.Folder;
+        ASSERT_TRUE(ForceDirectories(Folder));
+        const String Program = Folder + "\\probe.exe";
+        ASSERT_TRUE(CopyFileA(ProbePath().c_str(), Program.c_str(), FALSE));
+        TObjectPtr<TProgramLauncher> L(New<TProgramLauncher>(nullptr));
+        L->Parameters = "one \"two three\"";
+        const String Batch = Folder + "\\start.bat";
+        if (R.Batch) enginetest::Write(Batch, "@" + BatchArgument(Program, true) + " %*\r\n");
+        String Out = RunProbe(L.get(), R.Batch ? Batch : Program);
+        std::erase(Out, '\r');
+        EXPECT_NE(Out.find("argc=2\narg=one\narg=two three\n"), String::npos) << Out;
+    }
+    enginetest::RemoveTree(Root);
 }
 
 TEST(ProgramLauncher, MissingProgramFailsWithFileNotFound) {

@@ -216,6 +216,9 @@ TEST_F(RecordTest, RunOnceCommandRepeatsTheSwitchesAndTakesAFreeName) {
         {"setup.exe -eSetup.exe \"-sC:\\Dist\\\" -c",
          "\"" + Exe + "\" -r \"-eSetup.exe\" \"-sC:\\Dist\" -c"},
         {"setup.exe \"-sC:\\Dist\"", "\"" + Exe + "\" -r \"-sC:\\Dist\""},
+        // a program is started without the command processor: nothing of
+        // the folder's name is read, and the quotes keep it whole
+        {"setup.exe \"-sC:\\R&D (1) 100%OS%, a;b ^!\" -c", "\"" + Exe + "\" -r \"-sC:\\R&D (1) 100%OS%, a;b ^!\" -c"},
     };
     for (const auto& R : Rows) {
         CommandLine = R.Line;
@@ -225,6 +228,12 @@ TEST_F(RecordTest, RunOnceCommandRepeatsTheSwitchesAndTakesAFreeName) {
         Install()->RegisterRunOnce();
         auto Key = RunOnceKey();
         EXPECT_EQ(Key->ReadString("HarnwellUnfinished"), R.Command) << R.Line;
+        // the program reads back the switches it was started with
+        std::vector<String> Switches = SplitCommandLine(R.Line), Again = SplitCommandLine(R.Command);
+        Switches.insert(Switches.begin(), "-r");
+        for (String& A : Switches)
+            if (A.size() > 2 && A[1] == 's') A = RemoveBackslash(A);
+        EXPECT_EQ(Again, Switches) << R.Line;
         EXPECT_EQ(Key->ReadString("HarnwellUnfinished1"), R.Command) << R.Line;
         EXPECT_FALSE(Key->ValueExists("HarnwellUnfinished2"));
         DeleteRunOnce(*Key);

@@ -309,6 +309,60 @@ TEST_F(RunTest, EndsOfARun) {
     ExitCode = 0;
 }
 
+// The destination as the destination page takes it, typed as the user
+// typed it: the install puts the file, and the uninstall log names it, in
+// the destination's full, plain form, which the install also keeps.
+TEST_F(RunTest, ATypedDestinationIsUsedAndLoggedInItsPlainForm) {
+    String Slashed = Base;
+    for (char& C : Slashed)
+        if (C == '\\') C = '/';
+    const struct {
+        String Typed, Plain, NotMade;
+    } Rows[] = {
+        {Slashed + "/Rel Slash/x/../Q\\", Base + "\\Rel Slash\\Q", Base + "\\Rel Slash\\x"},
+        {" " + Base + "\\.\\A\\\\B. \\..\\C. ", Base + "\\A\\C", Base + "\\A\\B"},
+        {"\\\\?\\" + Base + "\\Long", Base + "\\Long", ""},
+    };
+    for (const auto& R : Rows) {
+        SCOPED_TRACE(R.Typed);
+        Renew();
+        RemoveOwnRecords();
+        DeleteRegistryKeyTree(rrLocalMachine, SUninstallKey);
+        DeleteFileA(Report.c_str());
+        CommandLine = "setup.exe " + Source();
+        LoadProject("");
+        // the product goes into the install's destination
+        auto* Product = dynamic_cast<TInstallFile*>(Form->FindComponent("Product"));
+        ASSERT_NE(Product, nullptr);
+        Product->SetDestDirType(dynamic_cast<TCustomPathSpecifier*>(Form->FindComponent("psContainerDestDir")));
+        Product->SetDestDir("");
+        TInstall* I = Install();
+        Listener->React = [&](int Code) {
+            if (Code != scBeforeInstall) return;
+            I->SetDestDirType(nullptr);   // as the page's edit sets it
+            I->SetDestDir(R.Typed);
+        };
+        std::vector<String> Boxes;
+        {
+            BoxAnswerer Answerer;
+            Run();
+            Boxes = Answerer.Texts();
+        }
+        EXPECT_EQ(Boxes, std::vector<String>{});
+        EXPECT_EQ(Listener->Ends(), (std::vector<int>{scGoodInstall, scAfterGoodInstall}));
+        EXPECT_EQ(I->GetDestDir(), R.Plain);
+        EXPECT_EQ(Bytes(R.Plain + "\\product.exe"), Bytes(Probe()));
+        EXPECT_EQ(ReadRegistryString(rrLocalMachine, SUninstallKey + "\\Files", "File1", ""), R.Plain + "\\product.exe");
+        if (!R.NotMade.empty()) {
+            EXPECT_FALSE(DirectoryExists(R.NotMade)) << R.NotMade;
+        }
+        if (Boxes.empty()) {
+            EXPECT_TRUE(Launched());
+        }
+        DropQuit();
+    }
+}
+
 TEST_F(RunTest, ShellLinkPassesPostTheirTextOnceEachAndTheArchiveIsReadOnce) {
     CommandLine = "setup.exe " + Source();
     LoadProject("");
@@ -348,6 +402,66 @@ TEST_F(RunTest, ShellLinkPassesPostTheirTextOnceEachAndTheArchiveIsReadOnce) {
     EXPECT_EQ(MoreLinks->Processed, 1);
     EXPECT_EQ(Listener->Ends(), (std::vector<int>{scGoodInstall, scAfterGoodInstall}));
     EXPECT_TRUE(Launched());
+}
+
+namespace {
+
+// The base of the install's destination, counting the paths it is asked for.
+class TCountingSpecifier : public TCustomPathSpecifier {
+public:
+    using TCustomPathSpecifier::TCustomPathSpecifier;
+    String GetPath(TComponent*) override {
+        ++Asked;
+        return Path;
+    }
+    String Path;
+    int Asked = 0;
+};
+
+}  // namespace
+
+// A run resolves the install's destination once for all its files, and
+// again only after a handler changed a destination: the files after the
+// change go where it says.
+TEST_F(RunTest, HandlersThatMoveADestinationDuringTheStageAreFollowed) {
+    CommandLine = "setup.exe " + Source();
+    const String Src = Base + "\\src";
+    CreateDirectoryA(Src.c_str(), nullptr);
+    String Files;
+    for (const char* Name : {"a", "b", "c", "d"}) {
+        Write(Src + "\\" + Name + ".txt", std::string("file ") + Name);
+        Files += String("  object File_") + Name + ": TInstallFile\n    ArchiveFileType = psContainerArchiveFile\n"
+                 "    Container = Dir\n    DestDirType = psContainerDestDir\n    FileName = '" + Name +
+                 ".txt'\n    DestName = '" + Name + ".txt'\n    IncludeFromDir = '" + Src + "'\n    UniqueID = " + IntToStr(Name[0] - 'a' + 1) + "\n  end\n";
+    }
+    Load("    Information.ProductName = '" + SProduct + "'\n",
+         "  object Dir: TInstallDirectory\n    ArchiveFileType = psContainerArchiveFile\n    Container = Install1\n"
+         "    DestDirType = psContainerDestDir\n    DestDir = '\\first'\n  end\n" + Files);
+    Listener = New<TRunListener>(Form);
+    Listener->SetName("Listener");
+    Listener->SetContainer(Install());
+    Install()->Compress(TCompressOptions{coForceNetFilesLocal});
+    ASSERT_TRUE(FileExists(Base + "\\files.1"));
+    auto* Counting = New<TCountingSpecifier>(Form);
+    Counting->Path = Base;
+    Install()->SetDestDirType(Counting);
+    Install()->SetDestDir("\\Dest");
+    auto* Dir = dynamic_cast<TInstallDirectory*>(Form->FindComponent("Dir"));
+    auto File = [&](const char* Name) { return dynamic_cast<TInstallFile*>(Form->FindComponent(String("File_") + Name)); };
+    ASSERT_TRUE(Dir && File("a") && File("d"));
+    int AtStart = -1, AtEnd = -1;
+    Dir->OnBeforeInstallObjects = [&](TInstallContainer*) { AtStart = Counting->Asked; };
+    // The files install in helper order, the last one stored first: d, c, b, a.
+    File("d")->OnAfterInstall = [&](TCustomInstallFile*) { Dir->SetDestDir("\\second"); };
+    File("b")->OnAfterInstall = [&](TCustomInstallFile*) { Install()->SetDestDir("\\Moved"); };
+    Install()->OnAfterInstallObjects = [&](TInstallContainer*, bool) { AtEnd = Counting->Asked; };
+    Run();
+    EXPECT_EQ(Bytes(Base + "\\Dest\\first\\d.txt"), "file d");
+    EXPECT_EQ(Bytes(Base + "\\Dest\\second\\c.txt"), "file c");
+    EXPECT_EQ(Bytes(Base + "\\Dest\\second\\b.txt"), "file b");
+    EXPECT_EQ(Bytes(Base + "\\Moved\\second\\a.txt"), "file a");
+    EXPECT_EQ(AtEnd - AtStart, 3);   // for the first file, and again after each change
+    EXPECT_EQ(Listener->Ends(), (std::vector<int>{scGoodInstall, scAfterGoodInstall}));
 }
 
 namespace {
@@ -699,9 +813,15 @@ TEST_F(RunTest, CancelRemovesTheLoadersCopyWhenAskedTo) {
         const String BatchDir = ShortPathOf(ExtractFilePath(Batch));
         ASSERT_FALSE(Exe.empty());
         ASSERT_FALSE(BatchDir.empty());
-        const std::string Expected = "ERASE " + Exe + "\r\nDELTREE /Y " + Dir + "\r\nRMDIR /S /Q " + Dir + "\r\nERASE " +
-                                     AddBackslash(BatchDir) + ExtractFileName(ChangeFileExt(Batch, ".PIF")) +
-                                     "\r\nERASE " + AddBackslash(BatchDir) + ExtractFileName(Batch) + "\r\n";
+        // the program is erased once it can be, after it has ended, and
+        // only then its folder
+        const std::string Expected = "SET HNWLTRY=\r\n:HNWLTRY\r\nERASE " + Exe + "\r\nIF NOT EXIST " + Exe +
+                                     " GOTO HNWLDONE\r\nPING -n 2 127.0.0.1 >NUL\r\nSET HNWLTRY=%HNWLTRY%.\r\n"
+                                     "IF NOT \"%HNWLTRY%\"==\"" + std::string(30, '.') + "\" GOTO HNWLTRY\r\n"
+                                     ":HNWLDONE\r\nSET HNWLTRY=\r\nDELTREE /Y " + Dir + "\r\nRMDIR /S /Q " + Dir +
+                                     "\r\nERASE " + AddBackslash(BatchDir) +
+                                     ExtractFileName(ChangeFileExt(Batch, ".PIF")) + "\r\nERASE " +
+                                     AddBackslash(BatchDir) + ExtractFileName(Batch) + "\r\n";
         EXPECT_EQ(Bytes(Batch), Expected);
         // the folder's argument is the copy's folder itself
         if (!R.FolderGoes) {

@@ -5,6 +5,7 @@
 #include "exceptions_Harnwell.h"
 #include "routines_Components.h"
 #include "routines_API.h"
+#include "routines_PathText.h"
 #include "routines_Strings.h"
 #include "routines_win2k.h"
 #include "uInstallUtils.h"
@@ -138,6 +139,97 @@ TEST(FileNames, BatchArgument) {
         {"", true, "\"\""},
     };
     for (const auto& R : Rows) EXPECT_EQ(BatchArgument(R.Path, R.Quote), R.Argument) << R.Path;
+}
+
+// A path as one argument of a command line: quoted where a character would
+// end it; "%" as it stands.
+TEST(FileNames, CommandArgument) {
+    const struct { const char* Path; const char* Argument; } Rows[] = {
+        {"C:\\PROGRA~1\\X.BAT", "C:\\PROGRA~1\\X.BAT"},
+        {"C:\\REL_~QT2\\R&D\\TEMP\\BAT1.BAT", "\"C:\\REL_~QT2\\R&D\\TEMP\\BAT1.BAT\""},
+        {"C:\\My Temp\\x.bat", "\"C:\\My Temp\\x.bat\""},
+        {"C:\\A(1)\\x.bat", "\"C:\\A(1)\\x.bat\""},
+        {"C:\\A^B,C;D\\x.bat", "\"C:\\A^B,C;D\\x.bat\""},
+        {"C:\\100%\\x.bat", "C:\\100%\\x.bat"},
+        {"C:\\100% R&D\\x.bat", "\"C:\\100% R&D\\x.bat\""},
+        {"C:\\Hey!\\x.bat", "C:\\Hey!\\x.bat"},
+    };
+    for (const auto& R : Rows) EXPECT_EQ(CommandArgument(R.Path), R.Argument) << R.Path;
+}
+
+// The full, plain form of a path, and what is not a full path.
+TEST(Paths, PlainPath) {
+    const struct { const char* Path; const char* Plain; } Rows[] = {
+        {"C:\\Program Files\\Tovak", "C:\\Program Files\\Tovak"},
+        {"C:/Rel Slash/x/../Q\\vquillon.cnt", "C:\\Rel Slash\\Q\\vquillon.cnt"},
+        {"C:\\UProbe\\..\\windows\\help\\probe.hlp", "C:\\windows\\help\\probe.hlp"},
+        {"C:/windows\\system32\\tasks\\probe.job", "C:\\windows\\system32\\tasks\\probe.job"},
+        {"c:\\windows\\.\\help\\", "c:\\windows\\help"},
+        {"C:\\\\windows\\\\help", "C:\\windows\\help"},
+        {"C:\\windows. \\help..\\x.hlp. ", "C:\\windows\\help\\x.hlp"},
+        {"C:\\a\\...\\b\\ \\c", "C:\\a\\b\\c"},
+        {"C:\\..\\..\\windows", "C:\\windows"},   // no part above the root
+        {"C:\\x\\..", "C:\\"},
+        {"C:\\", "C:\\"},
+        {"C:/", "C:\\"},
+        {"C:\\ lead\\..x\\.y", "C:\\ lead\\..x\\.y"},   // names of their own
+        {"\\\\?\\C:\\windows\\help", "C:\\windows\\help"},
+        {"\\\\.\\C:\\windows\\..\\x", "C:\\x"},
+        {"//?/c:/x", "c:\\x"},
+        {"\\\\Server\\Share\\Apps\\..\\..\\Q", "\\\\Server\\Share\\Q"},   // not above the share
+        {"\\\\Server\\Share", "\\\\Server\\Share"},
+        {"\\\\Server\\Share.\\x\\", "\\\\Server\\Share\\x"},
+        {"\\\\?\\UNC\\Server\\Share\\x", "\\\\Server\\Share\\x"},
+        // not full paths
+        {"", nullptr},
+        {"Q", nullptr},
+        {"Rel\\Q", nullptr},
+        {"..\\windows\\help\\x", nullptr},
+        {"\\windows\\help", nullptr},
+        {"C:windows", nullptr},
+        {"C:", nullptr},
+        {" C:\\x", nullptr},
+        {"1:\\x", nullptr},
+        {"\\\\Server", nullptr},
+        {"\\\\Server\\", nullptr},
+        {"\\\\Server\\..\\x", nullptr},
+        {"\\\\\\Server\\Share", nullptr},
+        {"\\\\.\\PIPE\\x", nullptr},
+        {"\\\\?\\Volume{1}\\x", nullptr},
+        {"\\\\?\\C:", nullptr},
+    };
+    for (const auto& R : Rows) {
+        std::string Plain = "stale";
+        EXPECT_EQ(PlainPath(R.Path, Plain), R.Plain != nullptr) << R.Path;
+        EXPECT_EQ(Plain, R.Plain ? R.Plain : "") << R.Path;
+        // the plain form is its own plain form
+        std::string Again;
+        if (R.Plain) {
+            EXPECT_TRUE(PlainPath(Plain, Again) && Again == Plain) << R.Path;
+        }
+    }
+}
+
+// The lines that wait for a program's file to be free: the same loop for
+// both command processors, each with its own way to wait a second.
+TEST(FileNames, EraseWhenFreeLines) {
+    const std::vector<std::string> Loop = {
+        "SET HNWLTRY=",
+        ":HNWLTRY",
+        "ERASE C:\\PROGRA~1\\X.EXE",
+        "IF NOT EXIST C:\\PROGRA~1\\X.EXE GOTO HNWLDONE",
+        "",
+        "SET HNWLTRY=%HNWLTRY%.",
+        "IF NOT \"%HNWLTRY%\"==\"...\" GOTO HNWLTRY",
+        ":HNWLDONE",
+        "SET HNWLTRY=",
+    };
+    for (const bool Family95 : {false, true}) {
+        std::vector<std::string> Want = Loop;
+        Want[4] = Family95 ? "CHOICE /C:Y /T:Y,1 >NUL" : "PING -n 2 127.0.0.1 >NUL";
+        EXPECT_EQ(EraseWhenFreeLines("C:\\PROGRA~1\\X.EXE", Family95, 3), Want) << Family95;
+    }
+    EXPECT_EQ(EraseWhenFreeLines("X", false, 0)[6], "IF NOT \"%HNWLTRY%\"==\".\" GOTO HNWLTRY");
 }
 
 // --- platform tests ------------------------------------------------------------

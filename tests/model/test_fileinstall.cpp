@@ -636,6 +636,7 @@ void DeleteRunOnceValue(const String& Name) {
 struct TRefusedReplacement {
     bool Refused = false;
     String Command;   // the RunOnce value
+    String Named;     // the batch file as the value names it, without quotes
     String Bat;       // the batch file it starts, by its long name
 };
 TRefusedReplacement ReplaceRefused(TLogDir* Dir, const String& Work, const String& Dest, const String& WorkName) {
@@ -656,9 +657,13 @@ TRefusedReplacement ReplaceRefused(TLogDir* Dir, const String& Work, const Strin
             if (Result.Refused) Dir->InstallObjects();
         }
     }
-    Result.Command = Result.Bat = RunOnceValue("HarnwellBatFile1");
+    Result.Command = RunOnceValue("HarnwellBatFile1");
+    // one argument, in quotes where a character of it would end the command
+    Result.Named = Result.Bat = Result.Command;
+    if (Result.Named.size() > 2 && Result.Named.front() == '"' && Result.Named.back() == '"')
+        Result.Named = Result.Bat = Result.Named.substr(1, Result.Named.size() - 2);
     char Long[MAX_PATH];
-    const DWORD N = GetLongPathNameA(Result.Command.c_str(), Long, MAX_PATH);
+    const DWORD N = GetLongPathNameA(Result.Named.c_str(), Long, MAX_PATH);
     if (N > 0 && N < MAX_PATH) Result.Bat = Long;
     if (Taken == "none") DeleteRunOnceValue("HarnwellBatFile");
     else WriteRegistryString(rrCurrentUser, "\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
@@ -668,9 +673,9 @@ TRefusedReplacement ReplaceRefused(TLogDir* Dir, const String& Work, const Strin
     return Result;
 }
 
-// Runs a batch file with the command processor; its exit code, or -1.
-long RunBatch(const String& Bat) {
-    String Command = "cmd.exe /c " + ShortPathOf(Bat);
+// Runs a RunOnce value as the next logon does, as a command line of its
+// own; its exit code, or -1.
+long RunCommand(String Command) {
     STARTUPINFOA Startup{};
     Startup.cb = sizeof(Startup);
     PROCESS_INFORMATION PI{};
@@ -714,13 +719,15 @@ TEST_F(FileInstallTest, ARefusedReplacementIsLeftToABatchFileAtTheNextLogon) {
     EXPECT_EQ(Install->Unfinished, std::vector<std::string>({Bat + "|1", "F|0"}));
 }
 
-// The same, run by the command processor: the new file goes in place under
+// The same, run as the next logon runs it: the new file goes in place under
 // its own name (the erased file's short name would give a file of that
 // name), in a folder whose path holds blanks, beside files named like the
 // pieces of the paths, which stay as they are. Name is the file's name,
-// Pieces the files named like the pieces.
-void ExpectReplacedByTheBatchFile(TLogDir* Dir, const String& Work, const String& WorkName,
-                                  TInstallFile* F, const String& Name, const std::vector<String>& Pieces) {
+// Pieces the files named like the pieces, TempFolder the temporary folder's
+// path below Work.
+void ExpectReplacedByTheBatchFile(TLogDir* Dir, const String& Work, const String& WorkName, TInstallFile* F,
+                                  const String& Name, const std::vector<String>& Pieces,
+                                  const String& TempFolder = "my temp") {
     const String Folder = Work + "\\dest\\My Docs";
     F->SetDestDir(Folder);
     const String Dest = Folder + "\\" + Name, TempName = ChangeFileExt(Name, ".1");
@@ -729,7 +736,7 @@ void ExpectReplacedByTheBatchFile(TLogDir* Dir, const String& Work, const String
     for (const String& P : Pieces) Decoys.push_back(Folder + "\\" + P);
     for (const String& D : Decoys) WriteText(D, "decoy");
     // the batch file goes into a temporary folder whose path holds a blank
-    const String Temp = Work + "\\my temp";
+    const String Temp = Work + "\\" + TempFolder;
     ForceDirectories(Temp);
     char OldTmp[MAX_PATH] = "", OldTemp[MAX_PATH] = "";
     GetEnvironmentVariableA("TMP", OldTmp, MAX_PATH);
@@ -745,14 +752,14 @@ void ExpectReplacedByTheBatchFile(TLogDir* Dir, const String& Work, const String
     ASSERT_EQ(ReadText(Folder + "\\" + TempName), "new version");
     // the next logon runs the value as a command line: no blank may split it
     EXPECT_TRUE(SameText(ExtractFilePath(R.Bat), AddBackslash(Temp))) << R.Bat;
-    EXPECT_EQ(R.Command.find(' '), String::npos) << R.Command;
-    EXPECT_EQ(ReadText(R.Command), ReadText(R.Bat));
+    EXPECT_EQ(R.Named.find(' '), String::npos) << R.Command;
+    EXPECT_EQ(ReadText(R.Named), ReadText(R.Bat));
     const String ShortFolder = ShortPathOf(Folder);
     ASSERT_EQ(ShortFolder.find(' '), String::npos) << ShortFolder;
     auto Argument = [](const String& P) { return P.find(' ') == String::npos ? P : "\"" + P + "\""; };
     EXPECT_EQ(ReadText(R.Bat), "erase " + ShortPathOf(Dest) + "\r\nmove " + Argument(ShortFolder + "\\" + TempName) +
                                    " " + Argument(ShortFolder + "\\" + Name) + "\r\n");
-    EXPECT_EQ(RunBatch(R.Bat), 0);
+    EXPECT_EQ(RunCommand(R.Command), 0) << R.Command;
     DeleteFileA(R.Bat.c_str());
     EXPECT_EQ(ReadText(Dest), "new version");
     EXPECT_FALSE(FileExists(Folder + "\\" + TempName));
@@ -779,6 +786,17 @@ TEST_F(FileInstallTest, ARefusedReplacementOfALongNameIsDoneByItsBatchFile) {
     ForceDirectories(Work + "\\dest\\My Docs");
     TInstallFile* F = ArchivedFile("F", "readmefirst.wri", "new version");
     ExpectReplacedByTheBatchFile(Dir, Work, WorkName(), F, "readmefirst.wri", {});
+}
+
+// The RunOnce value is a command line that the command processor reads: a
+// temporary folder whose short form keeps "&" and "%" ("R&D", "100%") and
+// whose long form holds the other characters that end a command or an
+// argument still names the batch file.
+TEST_F(FileInstallTest, ARefusedReplacementIsDoneFromATemporaryFolderOfTheProcessorsCharacters) {
+    ASSERT_TRUE(NTFamilyOSes.Contains(GetOSVersion()));
+    ForceDirectories(Work + "\\dest\\My Docs");
+    TInstallFile* F = ArchivedFile("F", "readme.wri", "new version");
+    ExpectReplacedByTheBatchFile(Dir, Work, WorkName(), F, "readme.wri", {}, "R&D\\100%\\x (1), a;b ^!");
 }
 
 // A file whose name, and so its archive entry's name and its destination

@@ -324,6 +324,40 @@ TEST_F(Groups, DestroyingAGroupFreesItsFilesAndReleasesTheRest) {
         EXPECT_NE(InstallContainerList->Items(I)->GetName(), "G1");
 }
 
+// An object that goes alone while the project lives is dropped by every
+// object that holds it: the containers whose helper it is (also one that
+// took it by AddHelper beside its own container), the objects whose
+// container it is (also one that its container no longer lists), and a
+// container of another owner.
+TEST_F(Groups, AnObjectThatGoesAloneIsDroppedByAllThatHoldIt) {
+    TTestRoot* Elsewhere = New<TTestRoot>(nullptr);
+    TInstallGroup* Outside = New<TInstallGroup>(Elsewhere);
+    Outside->SetName("Outside");
+    TInstallFile* F1 = Find<TInstallFile>(Root, "F1");
+    TInstallGroup* Inner = Find<TInstallGroup>(Root, "Inner");
+    D1->AddHelper(F1);
+    Outside->AddHelper(D1);
+    G1->RemoveHelper(Inner);   // Inner's container is still G1
+    ASSERT_EQ(Inner->GetContainer(), G1);
+
+    F1->Free();
+    EXPECT_EQ(HelperNames(G1), (std::vector<std::string>{"D1"}));
+    EXPECT_EQ(HelperNames(D1), (std::vector<std::string>{}));
+    D1->Free();
+    EXPECT_EQ(HelperNames(G1), (std::vector<std::string>{}));
+    EXPECT_EQ(HelperNames(Outside), (std::vector<std::string>{}));
+    G1->Free();
+    EXPECT_EQ(Inner->GetContainer(), Install);   // a group without one falls back to the install
+    EXPECT_EQ(HelperNames(Install), (std::vector<std::string>{"Inner", "G2"}));
+    // the whole project goes: the other owner's group holds none of it
+    Outside->AddHelper(G2);
+    Root->Free();
+    Root = nullptr;
+    EXPECT_EQ(HelperNames(Outside), (std::vector<std::string>{}));
+    EXPECT_EQ(CurrentInstall, nullptr);
+    Elsewhere->Free();
+}
+
 TEST_F(Groups, EveryInstallObjectIsListedInCreationOrder) {
     std::vector<std::string> Names;
     for (int I = 0; I < InstallContainerList->GetCount(); ++I) Names.push_back(InstallContainerList->Items(I)->GetName());

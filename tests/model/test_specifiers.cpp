@@ -4,6 +4,7 @@
 // the meta-variables.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <functional>
 #include <map>
 #include "cmp_TInstallContainer.h"
 #include "cmp_TPathSpecifier.h"
@@ -476,6 +477,162 @@ TEST_F(SpecFixture, ContainerSpecifiersRefuseObjectsOutsideTheTree) {
     TCustomPathSpecifier* Before = Loose->GetDestDirType();
     EXPECT_THROW(Loose->SetDestDirType(Dest), IEPathSpecifier);
     EXPECT_EQ(Loose->GetDestDirType(), Before);
+}
+
+// --- the paths of an install stage ---------------------------------------------
+// The program-files specifier, counting the paths it is asked for.
+class TpsCountingProgramFiles : public TpsProgramFiles {
+public:
+    using TpsProgramFiles::TpsProgramFiles;
+    String GetPath(TComponent* Object) override {
+        ++Asked;
+        return TpsProgramFiles::GetPath(Object);
+    }
+    int Asked = 0;
+};
+
+// The sample's road: a file in a folder object in a group of the install,
+// whose destination lies under the program-files folder.
+struct StageTree {
+    explicit StageTree(TComponent* Owner) {
+        Counting = New<TpsCountingProgramFiles>(Owner);
+        Install = New<TSpecInstall>(Owner);
+        Install->SetName("Install1");
+        Install->SetDestDirType(Counting);
+        Install->SetDestDir("\\Maker\\Product\\");
+        Group = New<TInstallGroup>(Owner);
+        Group->SetName("Group");
+        Group->SetContainer(Install);
+        for (TInstallDirectory** D : {&Dir, &Other}) {
+            *D = New<TInstallDirectory>(Owner);
+            (*D)->SetName(D == &Dir ? "Dir" : "Other");
+            (*D)->SetContainer(Group);
+            (*D)->SetDestDir(D == &Dir ? "\\bin" : "\\lib");
+        }
+        for (int I = 0; I < 3; ++I) {
+            Files[I] = New<TInstallFile>(Owner);
+            Files[I]->SetName("File" + IntToStr(I));
+            Files[I]->SetFileName("file" + IntToStr(I) + ".txt");
+            Files[I]->SetContainer(Dir);
+        }
+    }
+    TpsCountingProgramFiles* Counting;
+    TSpecInstall* Install;
+    TInstallGroup* Group;
+    TInstallDirectory *Dir, *Other;
+    TInstallFile* Files[3];
+};
+
+// Within a stage the install's folder is asked for once, whatever the files;
+// outside one every destination asks again. A path that a handler gives is
+// asked for each time, and so is every path made of it.
+TEST_F(SpecFixture, AStageResolvesEachPathOnceExceptAHandlers) {
+    StageTree T(Owner);
+    const String Bin = NoSlash(GetProgramFilesDir()) + "\\Maker\\Product\\bin";
+    for (TInstallFile* F : T.Files) EXPECT_EQ(F->GetDestination(), Bin);
+    EXPECT_EQ(T.Counting->Asked, 3);
+    {
+        TPathValuesHold Stage;
+        for (int Round = 0; Round < 2; ++Round)
+            for (TInstallFile* F : T.Files) {
+                EXPECT_EQ(F->GetDestination(), Bin);
+                EXPECT_EQ(F->DestPath(), Bin + "\\" + F->GetDestName());
+            }
+        EXPECT_EQ(ExpandMetaVariables("%a|%i", T.Files[0]), Bin + "|" + NoSlash(GetProgramFilesDir()) + "\\Maker\\Product");
+        EXPECT_EQ(T.Counting->Asked, 4);
+        // the specifier itself still answers afresh
+        EXPECT_EQ(T.Counting->GetPath(T.Install), NoSlash(GetProgramFilesDir()));
+        EXPECT_EQ(T.Counting->Asked, 5);
+
+        auto* Handler = New<TCustomPathSpecifier>(Owner);
+        int Calls = 0;
+        Handler->OnGetPath = [&](TComponent*, String& Path) { Path = "H:\\" + IntToStr(++Calls); };
+        T.Dir->SetDestDirType(Handler);
+        EXPECT_EQ(T.Files[0]->GetDestination(), "H:\\1\\bin");
+        EXPECT_EQ(T.Files[1]->GetDestination(), "H:\\2\\bin");
+        EXPECT_EQ(T.Files[0]->GetDestination(), "H:\\3\\bin");
+        // the other folder's files still have theirs remembered
+        T.Files[2]->SetContainer(T.Other);
+        EXPECT_EQ(T.Files[2]->GetDestination(), NoSlash(GetProgramFilesDir()) + "\\Maker\\Product\\lib");
+        EXPECT_EQ(T.Files[2]->GetDestination(), NoSlash(GetProgramFilesDir()) + "\\Maker\\Product\\lib");
+        EXPECT_EQ(T.Counting->Asked, 6);
+    }
+    T.Files[2]->GetDestination();
+    EXPECT_EQ(T.Counting->Asked, 7);
+}
+
+// Whatever changes a destination during a stage is seen by the next path
+// resolved: the install's destination and specifier, a folder object's, a
+// file's container and settings, a specifier that goes.
+TEST_F(SpecFixture, ChangesDuringAStageAreSeen) {
+    const String PF = NoSlash(GetProgramFilesDir()), Win = NoSlash(WindowsDir());
+    const struct {
+        const char* What;
+        std::function<void(StageTree&)> Change;
+        String File0, File1;
+    } Table[] = {
+        {"install's folder", [](StageTree& T) { T.Install->SetDestDir("\\Other"); }, PF + "\\Other\\bin",
+         PF + "\\Other\\bin"},
+        {"install's specifier", [this](StageTree& T) { T.Install->SetDestDirType(Spec<TpsWindow>()); },
+         Win + "\\Maker\\Product\\bin", Win + "\\Maker\\Product\\bin"},
+        {"the wizard's typed destination",
+         [](StageTree& T) {
+             T.Install->SetDestDirType(nullptr);
+             T.Install->SetDestDir("D:\\Apps");
+         },
+         "D:\\Apps\\bin", "D:\\Apps\\bin"},
+        {"group's folder", [](StageTree& T) { T.Group->SetDestDir("\\Sub"); }, PF + "\\Maker\\Product\\Sub\\bin",
+         PF + "\\Maker\\Product\\Sub\\bin"},
+        {"folder object's folder", [](StageTree& T) { T.Dir->SetDestDir("\\x64"); }, PF + "\\Maker\\Product\\x64",
+         PF + "\\Maker\\Product\\x64"},
+        {"folder object's specifier", [this](StageTree& T) { T.Dir->SetDestDirType(Spec<TpsWindow>()); },
+         Win + "\\bin", Win + "\\bin"},
+        {"file's container", [](StageTree& T) { T.Files[1]->SetContainer(T.Other); }, PF + "\\Maker\\Product\\bin",
+         PF + "\\Maker\\Product\\lib"},
+        {"file's specifier", [this](StageTree& T) { T.Files[1]->SetDestDirType(Spec<TpsWindow>()); },
+         PF + "\\Maker\\Product\\bin", Win},
+        {"a specifier that goes",
+         [](StageTree& T) {
+             T.Counting->Free();
+             T.Counting = nullptr;
+         },
+         "\\Maker\\Product\\bin", "\\Maker\\Product\\bin"},
+    };
+    for (const auto& R : Table) {
+        TSpecOwner* Own = New<TSpecOwner>(nullptr);
+        {
+            StageTree T(Own);
+            TPathValuesHold Stage;
+            EXPECT_EQ(T.Files[1]->GetDestination(), PF + "\\Maker\\Product\\bin") << R.What;
+            R.Change(T);
+            EXPECT_EQ(T.Files[0]->GetDestination(), R.File0) << R.What;
+            EXPECT_EQ(T.Files[1]->GetDestination(), R.File1) << R.What;
+        }
+        Own->Free();
+    }
+}
+
+// The folder lookups read the registry once in a stage: a value changed
+// during it shows after it.
+TEST_F(RedirectedRegistry, AStageReadsEachFolderOnce) {
+    Set(HKEY_LOCAL_MACHINE, VersionKey, "ProgramFilesDir", "D:\\Progs");
+    Set(HKEY_CURRENT_USER, ShellKey, "Programs", "D:\\Menu");
+    StageTree T(Owner);
+    EXPECT_EQ(T.Files[0]->GetDestination(), "D:\\Progs\\Maker\\Product\\bin");
+    {
+        TPathValuesHold Stage;
+        EXPECT_EQ(T.Files[0]->GetDestination(), "D:\\Progs\\Maker\\Product\\bin");
+        EXPECT_EQ(Spec<TpsProgramMenu>()->GetPath(Owner), "D:\\Menu");
+        Set(HKEY_LOCAL_MACHINE, VersionKey, "ProgramFilesDir", "E:\\Progs");
+        Set(HKEY_CURRENT_USER, ShellKey, "Programs", "E:\\Menu");
+        EXPECT_EQ(GetProgramFilesDir(), "D:\\Progs");
+        EXPECT_EQ(Spec<TpsProgramFiles>()->GetPath(T.Files[1]), "D:\\Progs");
+        EXPECT_EQ(ExpandMetaVariables("%p;%b", nullptr), "D:\\Progs;D:\\Menu");
+        EXPECT_EQ(T.Files[1]->GetDestination(), "D:\\Progs\\Maker\\Product\\bin");
+    }
+    EXPECT_EQ(GetProgramFilesDir(), "E:\\Progs");
+    EXPECT_EQ(T.Files[0]->GetDestination(), "E:\\Progs\\Maker\\Product\\bin");
+    EXPECT_EQ(GetProgramsMenuDir(), "E:\\Menu");
 }
 
 // --- meta-variables -----------------------------------------------------------

@@ -374,6 +374,16 @@ protected:
         ASSERT_EQ(Command, "\"" + App + "\\Uninstall\\uninstall.exe\" " + Product);
     }
 
+    // The entry's command with its question answered Yes: the program says
+    // that the product has gone, and ends with 0.
+    void RemoveConfirmed() {
+        TRun Run(Command);
+        ASSERT_TRUE(Run.Started);
+        Run.Answer("Yes");
+        EXPECT_EQ(Run.Answer("OK"), "Kit Uninstall Test Product has been removed from this computer.");
+        EXPECT_EQ(Run.ExitCode(), 0u);
+    }
+
     // Nothing of the product is left, but the shared library with its
     // other product's count.
     void ExpectRemoved() {
@@ -442,6 +452,49 @@ TEST_F(UninstallProgram, RemovesTheProductAfterOneConfirmation) {
               "found. Nothing has been removed.");
     EXPECT_EQ(Again.ExitCode(), 1u);
     EXPECT_TRUE(Exists(UNINSTALL_PROGRAM)) << "a program outside the product's folder stays";
+}
+
+// The batch file that removes the program after its end lies in the
+// temporary folder, whose path may hold what the command processor reads
+// as the end of a command ("R&D", which keeps its "&" in its short name),
+// as a variable ("%OS%") or otherwise: the program, its folders and the
+// batch file go all the same.
+TEST_F(UninstallProgram, RemovesItselfWhateverTheTemporaryFolderIsCalled) {
+    InstallProduct();
+    if (HasFatalFailure()) return;
+    const String Temp = Work + "\\Rel Test\\R&D\\100%OS% (1), a;b ^!\\Temp";
+    ASSERT_TRUE(ForceDirectories(Temp));
+    struct TTempVariables {
+        explicit TTempVariables(const String& Folder) {
+            for (const char* V : {"TMP", "TEMP"}) {
+                char Old[MAX_PATH * 2];
+                const DWORD N = GetEnvironmentVariableA(V, Old, sizeof Old);
+                Saved.emplace_back(V, N > 0 && N < sizeof Old ? String(Old, N) : String());
+                SetEnvironmentVariableA(V, Folder.c_str());
+            }
+        }
+        ~TTempVariables() {
+            for (const auto& [V, Old] : Saved) SetEnvironmentVariableA(V.c_str(), Old.empty() ? nullptr : Old.c_str());
+        }
+        std::vector<std::pair<String, String>> Saved;
+    };
+    {
+        TTempVariables Variables(Temp);
+        ASSERT_NO_FATAL_FAILURE(RemoveConfirmed());
+    }
+    ExpectRemoved();
+    ExpectSelfRemoved();
+    // the batch file has gone too
+    auto FirstFile = [&] {
+        WIN32_FIND_DATAA F;
+        HANDLE H = FindFirstFileA((Temp + "\\*").c_str(), &F);
+        String Found;
+        for (bool More = H != INVALID_HANDLE_VALUE; More && Found.empty(); More = FindNextFileA(H, &F))
+            if (!(F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) Found = F.cFileName;
+        if (H != INVALID_HANDLE_VALUE) FindClose(H);
+        return Found;
+    };
+    EXPECT_TRUE(windriver::WaitUntil([&] { return FirstFile().empty(); }, 20000)) << "left: " << FirstFile();
 }
 
 TEST_F(UninstallProgram, AFileInUseGoesAtTheRestartAfterAStartFromTheShortcut) {
@@ -549,13 +602,7 @@ TEST_F(UninstallProgram, AFileTheInstallKeptStaysAsItWas) {
     if (HasFatalFailure()) return;
     ASSERT_EQ(ReadText(System), Newer) << "the install wrote over the newer file";
     ASSERT_EQ(SharedCount(System), 1);
-    {
-        TRun Run(Command);
-        ASSERT_TRUE(Run.Started);
-        Run.Answer("Yes");
-        EXPECT_EQ(Run.Answer("OK"), "Kit Uninstall Test Product has been removed from this computer.");
-        EXPECT_EQ(Run.ExitCode(), 0u);
-    }
+    ASSERT_NO_FATAL_FAILURE(RemoveConfirmed());
     ExpectRemoved();
     ExpectSelfRemoved();
     EXPECT_EQ(ReadText(System), Newer);
@@ -752,6 +799,118 @@ TEST_F(UninstallLog, OnlyTheFoldersItEmptiedGo) {
                                         "These folders hold other files and "
                                         "have been left in place:\n" +
                         Mixed + "\n" + Nested + "\n" + Work);
+    EXPECT_EQ(Exit, 3u);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Key));
+}
+
+// A log that names the system's folders in other spellings than the
+// system's own (upper case, short, with "." and ".." parts, "/", doubled
+// separators, trailing dots and blanks, the "\\?\" prefix): the files it
+// names go, but each folder is the protected folder it names, so none of
+// them is removed or even tried, and nothing is listed. A folder under
+// Windows that held only such files stays as well.
+TEST_F(UninstallLog, EachSpellingOfAProtectedFolderIsThatFolder) {
+    char Buffer[MAX_PATH];
+    auto Env = [&](const char* Name) {
+        const DWORD N = GetEnvironmentVariableA(Name, Buffer, MAX_PATH);
+        return N > 0 && N < MAX_PATH ? RemoveBackslash(String(Buffer, N)) : String();
+    };
+    GetWindowsDirectoryA(Buffer, MAX_PATH);
+    const String Windows = RemoveBackslash(Buffer);
+    GetSystemDirectoryA(Buffer, MAX_PATH);
+    const String System = RemoveBackslash(Buffer);
+    GetTempPathA(MAX_PATH, Buffer);
+    const String Temp = RemoveBackslash(Buffer), Profile = Env("USERPROFILE");
+    const String UnderWindows = Windows + "\\kitun_spelled";
+    struct TRestore {
+        String Made;
+        ~TRestore() { RemoveTree(Made); }
+    } Restore{UnderWindows};
+    ASSERT_TRUE(ForceDirectories(UnderWindows));
+    std::vector<String> Folders = {Windows.substr(0, 3), Windows, System, GetProgramFilesDir(), GetCommonFilesDir(),
+                                   Temp, Profile, ExtractFileDir(Profile), Env("APPDATA"), UnderWindows};
+    std::erase(Folders, String());
+    auto Replaced = [](String S, char From, const String& To) {
+        String Out;
+        for (char C : S) Out += C == From ? To : String(1, C);
+        return Out;
+    };
+    std::vector<String> Values, Probes;
+    for (const String& F : Folders) {
+        const String Root = F.substr(0, 3), Rest = F.substr(3);
+        std::vector<String> Spellings = {
+            UpperCase(F),
+            LowerCase(F) + "\\.\\",
+            Replaced(F, '\\', "/"),
+            Root + "UProbe\\..\\" + Rest,
+            Replaced(F, '\\', "\\\\"),
+            Root + Replaced(Rest, '\\', ". \\") + (Rest.empty() ? "" : ".."),
+            "\\\\?\\" + F,
+        };
+        if (const String Short = ShortPathOf(F); !Short.empty() && !SameText(Short, F)) Spellings.push_back(Short);
+        for (const String& S : Spellings) {
+            const String Name = "kitun_probe" + IntToStr(int(Probes.size())) + ".tmp";
+            Probes.push_back(AddBackslash(F) + Name);
+            WriteText(Probes.back(), "probe");
+            Values.push_back(S + "\\" + Name);
+        }
+    }
+    WriteList("Files", Values);
+
+    std::string Said;
+    DWORD Exit = 0;
+    ASSERT_NO_FATAL_FAILURE(Uninstall(Said, Exit));
+    for (size_t I = 0; I < Probes.size(); ++I) EXPECT_FALSE(Exists(Probes[I])) << Values[I];
+    for (const String& F : Folders) EXPECT_TRUE(Exists(F)) << F;
+    EXPECT_EQ(Said, std::string(Name) + " has been removed from this computer.");
+    EXPECT_EQ(Exit, 0u);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Key));
+}
+
+// An entry that is not a full path would name a file wherever the program
+// runs: it is left alone and listed; the rest goes.
+TEST_F(UninstallLog, AnEntryThatIsNotAFullPathIsLeftAlone) {
+    char Buffer[MAX_PATH];
+    GetTempPathA(MAX_PATH, Buffer);
+    const String Temp = RemoveBackslash(Buffer);   // where the program runs
+    const String Drive = Temp.substr(0, 2);
+    ForceDirectories(Temp + "\\kitun_dir");
+    // each entry, and the file that it would name there
+    const std::pair<String, String> Entries[] = {
+        {"kitun_relative.tmp", Temp + "\\kitun_relative.tmp"},
+        {"kitun_dir\\kitun_sub.tmp", Temp + "\\kitun_dir\\kitun_sub.tmp"},
+        {"..\\kitun_up.tmp", ExtractFileDir(Temp) + "\\kitun_up.tmp"},
+        {"\\kitun_rooted.tmp", Drive + "\\kitun_rooted.tmp"},
+        {Drive + "kitun_drive.tmp", Temp + "\\kitun_drive.tmp"},
+    };
+    struct TRestore {
+        std::vector<String> Files;
+        ~TRestore() {
+            for (const String& F : Files) DeleteFileA(F.c_str());
+        }
+    } Restore;
+    std::vector<String> Values;
+    String Listed;
+    for (const auto& [Entry, File] : Entries) {
+        WriteText(File, "not the product's");
+        Restore.Files.push_back(File);
+        Values.push_back(Entry);
+        Listed += "\n" + Entry;
+    }
+    Values.push_back(Work + "\\real.txt");
+    WriteText(Work + "\\real.txt", "the product's");
+
+    WriteList("Files", Values);
+    std::string Said;
+    DWORD Exit = 0;
+    ASSERT_NO_FATAL_FAILURE(Uninstall(Said, Exit));
+    RemoveDirectoryA((Temp + "\\kitun_dir").c_str());
+    for (const auto& [Entry, File] : Entries) EXPECT_EQ(ReadText(File), "not the product's") << Entry;
+    EXPECT_FALSE(Exists(Work)) << "the product's file and folder stay";
+    EXPECT_EQ(Said, std::string(Name) + " has been removed from this computer, except for what is listed below.\n\n"
+                                        "These entries of its uninstall information are not full paths and have been "
+                                        "left alone:" +
+                        Listed);
     EXPECT_EQ(Exit, 3u);
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Key));
 }

@@ -123,6 +123,14 @@ bool CaptionBecomes(HWND W, const std::string& New) {
     return WaitUntil([&] { return GetText(W) == New; }, 10000);
 }
 
+// The before-install wizard once its licence page shows, past it with
+// "Accept >"; null when the page does not show.
+HWND AcceptLicence() {
+    HWND W = WaitCaption("Software license agreement");
+    if (W) ClickButton(W, "Accept >");
+    return W;
+}
+
 class Pages : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -207,6 +215,13 @@ TEST_F(Pages, BeforeInstallWizardShowsAndEditsTheSettings) {
     std::vector<TSeen> Licence, Destination, Folder;
     std::string Rich, DestShown, FolderShown, DestAgain;
     bool Ended = false;
+    // A file's destination remembered as an install stage remembers it
+    // follows what the destination page writes.
+    auto* File = dynamic_cast<TCustomInstallFile*>(Form->FindComponent("InstallFile2"));
+    ASSERT_NE(File, nullptr);
+    TPathValuesHold Paths;
+    const String FileDest = File->GetDestination();
+    EXPECT_EQ(FileDest.substr(0, Dest.size()), Dest);
     const bool Aborted = RunWizard(dmBeforeInstall, [&] {
         HWND W = WaitCaption("Software license agreement");
         if (!W) return;
@@ -261,6 +276,7 @@ TEST_F(Pages, BeforeInstallWizardShowsAndEditsTheSettings) {
     EXPECT_EQ(Install->GetDestDir(), "D:\\Apps");
     EXPECT_EQ(Install->GetDestDirType(), nullptr);
     EXPECT_EQ(Install->GetDestination(), "D:\\Apps");
+    EXPECT_EQ(File->GetDestination(), "D:\\Apps" + FileDest.substr(Dest.size()));
     EXPECT_EQ(MainLinkGroup->GetDestDir(), "\\Tovak Quillon 5");
     EXPECT_TRUE(dynamic_cast<TpsProgramMenu*>(MainLinkGroup->GetDestDirType()));
 }
@@ -318,9 +334,8 @@ TEST_F(Pages, StartMenuPageSkippedWithoutAMainLinkGroup) {
     ASSERT_EQ(MainLinkGroup, nullptr);
     bool Ended = false;
     const bool Aborted = RunWizard(dmBeforeInstall, [&] {
-        HWND W = WaitCaption("Software license agreement");
+        HWND W = AcceptLicence();
         if (!W) return;
-        ClickButton(W, "Accept >");
         if (!CaptionBecomes(W, "Choose Destination Location")) return;
         ClickButton(W, "Next >");
         Ended = WaitWindowGone(W, 10000);
@@ -375,9 +390,8 @@ TEST_F(Pages, BrowseMakesTheMissingDestinationForTheBrowserOnly) {
     bool ExistedWhileOpen = false, RemovedAfter = false;
     std::string Shown, AfterRoot;
     const bool Aborted = RunWizard(dmBeforeInstall, [&] {
-        HWND W = WaitCaption("Software license agreement");
+        HWND W = AcceptLicence();
         if (!W) return;
-        ClickButton(W, "Accept >");
         if (!CaptionBecomes(W, "Choose Destination Location")) return;
         Shown = GetText(Visible(W, "Edit"));
         ClickButton(W, "&Browse");
@@ -441,7 +455,24 @@ bool CancelBrowser(DWORD TimeoutMs) {
 // test ends.
 void CancelWizardLeftOpen(HWND W) {
     CancelBrowser(0);
+    // a message box over the page would keep the wizard from its Cancel
+    if (HWND Box = FindTopWindow("Error", 0, GetCurrentProcessId())) {
+        ClickButton(Box, "OK");
+        WaitWindowGone(Box, 10000);
+    }
     if (W && IsWindowVisible(W)) ClickButton(W, "Cancel");
+}
+
+// Next on the start-menu page ends the wizard; a wizard left open elsewhere
+// is cancelled. Answers whether Next ended it.
+bool EndFromStartMenu(HWND W) {
+    bool Ended = false;
+    if (CaptionBecomes(W, "Select folder in start menu")) {
+        ClickButton(W, "Next >");
+        Ended = WaitWindowGone(W, 10000);
+    }
+    if (!Ended) CancelWizardLeftOpen(W);
+    return Ended;
 }
 
 }  // namespace
@@ -474,12 +505,16 @@ TEST_F(Pages, LettersTypedWithAltReachTheControlsThatUnderlineThem) {
     std::vector<std::string> Got;
     bool Ended = false;
     const bool Aborted = RunWizard(dmBeforeInstall, [&] {
-        HWND W = WaitCaption("Software license agreement");
+        HWND W = AcceptLicence();
         if (!W) return;
-        ClickButton(W, "Accept >");
         std::string Page = "Software license agreement";
         for (const Step& S : Steps) {
             if (Page != S.Page) {
+                // the letter typed is no full path: one takes its place
+                if (Page == "Choose Destination Location") {
+                    SetText(Visible(W, "Edit"), "C:\\Letters");
+                    Settle(W);
+                }
                 if (Page != "Software license agreement") ClickButton(W, "Next >");
                 Page = S.Page;
                 if (!CaptionBecomes(W, Page)) break;
@@ -503,18 +538,70 @@ TEST_F(Pages, LettersTypedWithAltReachTheControlsThatUnderlineThem) {
             Got.push_back(Done ? Names[S.Want] : "not: " + std::string(Names[S.Want]));
             Settle(W);
         }
-        if (GetText(W) == "Select folder in start menu") {
-            ClickButton(W, "Next >");
-            Ended = WaitWindowGone(W, 10000);
-        }
-        if (!Ended) CancelWizardLeftOpen(W);
+        Ended = EndFromStartMenu(W);
     });
     std::vector<std::string> Want;
     for (const Step& S : Steps) Want.push_back(Names[S.Want]);
     EXPECT_EQ(Got, Want);
     EXPECT_FALSE(Aborted);
     EXPECT_TRUE(Ended);
-    EXPECT_EQ(Install->GetDestDir(), "b");   // the letter typed into the edit
+    EXPECT_EQ(Install->GetDestDir(), "C:\\Letters");
+}
+
+// A typed destination that is not a full path would be taken from the
+// folder that the setup program runs in (the loader's temporary copy): Next
+// refuses it with a message, and the page stays with the focus in the edit.
+// A full path, a drive alone (its root) and a share go on, and so does a
+// blank destination, which the install refuses.
+TEST_F(Pages, NextRefusesADestinationThatIsNotAFullPath) {
+    const char* const Refusal =
+        "Please type the full path of the directory to install into, beginning with a drive (such as C:\\) or a "
+        "network share (such as \\\\Server\\Share), or click Browse and select a directory.";
+    const struct Row {
+        const char* Typed;
+        bool Refused;
+    } Rows[] = {
+        {"Quillon 5", true},        {"Apps\\Quillon", true},     {"\\Apps\\Quillon", true},
+        {"C:Apps", true},           {"..\\Quillon", true},       {"C:/Apps/x/../Quillon", false},
+        {"\\\\Server\\Share\\Q", false}, {"D:", false},               {"  ", false},
+        {"D:\\Apps", false},
+    };
+    std::vector<std::string> Got;
+    bool Ended = false;
+    const bool Aborted = RunWizard(dmBeforeInstall, [&] {
+        HWND W = AcceptLicence();
+        if (!W) return;
+        if (!CaptionBecomes(W, "Choose Destination Location")) return;
+        for (const Row& R : Rows) {
+            HWND Edit = Visible(W, "Edit");
+            SetText(Edit, R.Typed);
+            Settle(W);
+            ClickButton(W, "Next >");
+            if (HWND Box = R.Refused ? FindTopWindow("Error", 10000, GetCurrentProcessId()) : nullptr) {
+                char Text[1024] = {};
+                GetDlgItemTextA(Box, 0xFFFF, Text, sizeof Text);
+                ClickButton(Box, "OK");
+                WaitWindowGone(Box, 10000);
+                const bool Stayed = GetText(W) == "Choose Destination Location" && WaitForFocus(W, Edit, 10000);
+                Got.push_back(std::string(Text) + (Stayed ? "" : " (and the page went on)"));
+            } else if (CaptionBecomes(W, "Select folder in start menu")) {
+                Got.push_back("on");
+                ClickButton(W, "< Back");
+                if (!CaptionBecomes(W, "Choose Destination Location")) break;
+            } else {
+                Got.push_back("neither a message nor the next page");
+                break;
+            }
+        }
+        ClickButton(W, "Next >");
+        Ended = EndFromStartMenu(W);
+    });
+    std::vector<std::string> Want;
+    for (const Row& R : Rows) Want.push_back(R.Refused ? Refusal : "on");
+    EXPECT_EQ(Got, Want);
+    EXPECT_FALSE(Aborted);
+    EXPECT_TRUE(Ended);
+    EXPECT_EQ(Install->GetDestDir(), "D:\\Apps");
 }
 
 // A hidden button's letter does nothing: without a destination the page
@@ -525,9 +612,8 @@ TEST_F(Pages, TheLetterOfAHiddenButtonDoesNothing) {
     Install->SetDestDir("");
     bool Hidden = false, TabMoved = false, BrowserOpened = true, Ended = false;
     const bool Aborted = RunWizard(dmBeforeInstall, [&] {
-        HWND W = WaitCaption("Software license agreement");
+        HWND W = AcceptLicence();
         if (!W) return;
-        ClickButton(W, "Accept >");
         if (CaptionBecomes(W, "Choose Destination Location") &&
             WaitForFocus(W, FindControl(W, "Next >", "Button"), 10000)) {
             Hidden = !IsVisible(FindControl(W, "&Browse", "Button"));
@@ -556,9 +642,8 @@ TEST_F(Pages, TheLetterOfAHiddenButtonDoesNothing) {
 TEST_F(Pages, AltF4LeavesThePageOpen) {
     bool Focused = false, StillOpen = false, Ended = false;
     const bool Aborted = RunWizard(dmBeforeInstall, [&] {
-        HWND W = WaitCaption("Software license agreement");
+        HWND W = AcceptLicence();
         if (!W) return;
-        ClickButton(W, "Accept >");
         if (CaptionBecomes(W, "Choose Destination Location")) ClickButton(W, "Next >");
         if (CaptionBecomes(W, "Select folder in start menu") &&
             WaitForFocus(W, FindControl(W, "Next >", "Button"), 10000)) {

@@ -162,7 +162,7 @@ protected:
     }
     void Clean() {
         if (Dir.empty()) return;
-        for (const char* F : {"\\Install.exe", "\\CALWIN32.DLL", "\\BUILD.INF", "\\form.txt", "\\stderr.txt",
+        for (const char* F : {"\\Install.exe", "\\CALWIN32.DLL", "\\BUILD.INF", "\\form.txt", "\\stderr.txt", "\\License.rtf",
                               "\\Out\\setup.exe", "\\Out\\setup.1", "\\Out\\files.1"})
             DeleteFileA((Dir + F).c_str());
         RemoveDirectoryA((Dir + "\\Out").c_str());
@@ -210,6 +210,24 @@ TEST_F(Program, WithoutTheNovellClientWarnsAndEndsWithoutInstalling) {
     // the program ends by itself; no further box (an install would show
     // one), and its status says that nothing was installed
     EXPECT_EQ(ExitCode(20000), 1);
+}
+
+// Started as the loader starts its temporary copy (-c), the program that
+// ends at the warning removes that copy too: its folder, the program and the
+// files beside it.
+TEST_F(Program, WithoutTheNovellClientTheLoadersCopyGoesToo) {
+    const std::string Copy = TempDir("noclientcopy");
+    Start("noclientcopy", false, "\"-s" + Copy + "\" -c", [&] {
+        ASSERT_TRUE(WriteFileText(Copy + "\\License.rtf", "{\\rtf1 licence}"));
+    });
+    HWND Box = FindTopWindow("Warning", 30000, Proc.dwProcessId);
+    ASSERT_NE(Box, nullptr) << "no warning";
+    HWND Ok = FindControl(Box, "OK", "Button");
+    ASSERT_NE(Ok, nullptr);
+    Click(Ok);
+    EXPECT_EQ(ExitCode(20000), 1);
+    EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesA(Copy.c_str()) == INVALID_FILE_ATTRIBUTES; }, 40000))
+        << Copy << " stays";
 }
 
 TEST_F(Program, WithTheNovellClientGoesOnToTheInstall) {

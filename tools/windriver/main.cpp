@@ -16,6 +16,12 @@
 //   windriver close CAPTION                      asks the window to close (WM_CLOSE)
 //   windriver link FILE.LNK                      prints a shortcut's target, arguments
 //                                                and working folder, one a line
+//   windriver time CAPTION CONTROL NEXT [TIMEOUT_MS]
+//                                                clicks a button, waits until its window
+//                                                no longer shows CAPTION and the window
+//                                                NEXT is there, and prints the milliseconds
+//                                                from the click to then (for benchmarks:
+//                                                one process, polled every 2 ms)
 //
 // CAPTION "class:NAME" stands for the visible top-level window of the window
 // class NAME, for windows without a caption.
@@ -27,6 +33,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <windows.h>
+
 #include "WinDriver.h"
 
 using namespace windriver;
@@ -36,7 +44,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: windriver find|list|text|items|progress|click|type|settext|key|wait|gone|close|link "
-                 "CAPTION [CONTROL] [TEXT|KEY|TIMEOUT_MS]\n");
+                 "CAPTION [CONTROL] [TEXT|KEY|TIMEOUT_MS]\n"
+                 "       windriver time CAPTION CONTROL NEXT [TIMEOUT_MS]\n");
     return 2;
 }
 
@@ -61,6 +70,62 @@ HWND TopWindow(const std::string& Caption, DWORD Timeout) {
     return Found && IsWindowVisible(Found) ? Found : nullptr;
 }
 
+// The title of a top-level window of another program as the system keeps
+// it: asking it (WM_GETTEXT) would make that program answer at every poll.
+std::string TitleOf(HWND W) {
+    char Buf[512] = {};
+    GetWindowTextA(W, Buf, sizeof Buf);
+    return Buf;
+}
+
+struct TTitleSearch {
+    const std::string& Title;
+    HWND Found;
+};
+
+BOOL CALLBACK FindTitle(HWND W, LPARAM L) {
+    auto* S = reinterpret_cast<TTitleSearch*>(L);
+    if (!IsWindowVisible(W) || TitleOf(W) != S->Title) return TRUE;
+    S->Found = W;
+    return FALSE;
+}
+
+// Clicks the button, then waits for the window Next, once the clicked
+// window shows Caption no more (it may show Next itself, or a box of the
+// same caption may follow it); prints the time between. Polls every 2 ms
+// and sends the program nothing while it waits.
+int TimeStep(const std::string& Caption, const std::string& Button, const std::string& Next, DWORD Timeout) {
+    HWND Window = TopWindow(Caption, 5000);
+    HWND B = Window ? Control(Window, Button) : nullptr;
+    if (!B) {
+        std::fprintf(stderr, "windriver: no window \"%s\" with \"%s\"\n", Caption.c_str(), Button.c_str());
+        return 1;
+    }
+    LARGE_INTEGER Frequency, Start, Now;
+    QueryPerformanceFrequency(&Frequency);
+    QueryPerformanceCounter(&Start);
+    Click(B);
+    const DWORD Began = GetTickCount();
+    bool Left = false;
+    for (;;) {
+        if (!Left) Left = !IsWindow(Window) || !IsWindowVisible(Window) || TitleOf(Window) != Caption;
+        if (Left) {
+            TTitleSearch S{Next, nullptr};
+            EnumWindows(FindTitle, reinterpret_cast<LPARAM>(&S));
+            if (S.Found) break;
+        }
+        if (GetTickCount() - Began >= Timeout) {
+            std::fprintf(stderr, "windriver: no window \"%s\" after \"%s\"\n", Next.c_str(), Button.c_str());
+            return 1;
+        }
+        Sleep(2);
+    }
+    QueryPerformanceCounter(&Now);
+    std::printf("%.1f\n", 1000.0 * static_cast<double>(Now.QuadPart - Start.QuadPart) /
+                               static_cast<double>(Frequency.QuadPart));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +141,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     DWORD Timeout = 5000;
+    if (Cmd == "time") {
+        if (argc < 5) return Usage();
+        if (argc > 5) Timeout = static_cast<DWORD>(std::strtoul(argv[5], nullptr, 10));
+        return TimeStep(Caption, argv[3], argv[4], Timeout);
+    }
     if ((Cmd == "find" || Cmd == "wait" || Cmd == "gone") && argc > 3)
         Timeout = static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10));
     if (Cmd == "gone") return WaitCaptionGone(Caption, Timeout) ? 0 : 1;
