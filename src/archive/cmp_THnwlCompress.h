@@ -229,7 +229,7 @@ public:
     static int BuildThreads();
     // For tests: runs on the worker after each read of a source read ahead,
     // with its path and the bytes read so far; what it raises is that
-    // entry's failure.
+    // entry's failure. Set only while no build runs.
     static std::function<void(const String& Path, int64_t Read)> AheadReadHook;
 
 private:
