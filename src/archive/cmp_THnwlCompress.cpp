@@ -21,6 +21,7 @@ static const char* const SAborted = "Operation aborted by user";
 static const char* const SCompareFailed = "Error comparing file versions in THnwlCompress";
 static const char* const SSizeMismatch =
     "The decompressed file's size does not match with the actual size of the file.  The file is %s";
+static const char* const SSourceChanged = "The file %s changed or could not be read while it was being compressed";
 static const char* const SDamagedData =
     "The file %s cannot be decompressed, because its data in the compressed file %s is damaged. The setup's files "
     "are damaged; please copy or download the setup again.";
@@ -742,6 +743,13 @@ void THnwlCompress::Compress(TlzhCommand Command, int ID) {
                     WriteAheadEntry(Ahead);
                 else
                     CompressEntry(*Source);
+                // Data that is not the file its header describes would fail
+                // every install of it with a size that does not match: a
+                // source that changed or could not be read while it was added
+                // fails the addition here instead (the header keeps the low
+                // 32 bits of the size).
+                if (static_cast<uint32_t>(FSourcePos) != static_cast<uint32_t>(H->Rec.FileSize))
+                    throw EHnwlCompress(SSourceChanged, {H->FileName()});
             } catch (...) {
                 DestFile = nullptr;
                 throw;

@@ -653,6 +653,49 @@ TEST_F(CompressTest, AddingAfterTheArchiveChangedBetweenCalls) {
     }
 }
 
+// A source that another program rewrites while it is added: the header was
+// made from the file as it was, so data of another length would fail every
+// install of the archive. The addition fails instead; the same length
+// rewritten is the file as it is read.
+TEST_F(CompressTest, ASourceThatChangesWhileItIsAddedFailsTheAddition) {
+    std::string Src = Path("growing.log");
+    C->SetCompressedFile(Path("files.1"));
+    struct Case { const char* Name; size_t NewSize; bool Fails; } Cases[] = {
+        {"shrunk", 1000, true},
+        {"emptied", 0, true},
+        {"grown", 300000, true},
+        {"same length, other bytes", 200000, false},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        WriteBytes(Src, Sample(200000, 3, 0));
+        const Bytes Now = Sample(K.NewSize, 4, 0);
+        C->OnBeforeAdding = [&](THnwlCompress*, const TlzhFileStats& S) {
+            EXPECT_EQ(S.FileSize, 200000);
+            // as another program writes it, beside the archive's open handle
+            HANDLE H = CreateFileA(Src.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(H, INVALID_HANDLE_VALUE) << GetLastError();
+            DWORD N = 0;
+            if (!Now.empty()) WriteFile(H, Now.data(), static_cast<DWORD>(Now.size()), &N, nullptr);
+            EXPECT_TRUE(SetEndOfFile(H));
+            CloseHandle(H);
+            EXPECT_EQ(N, Now.size());
+        };
+        const std::string Message = MessageOf([&] { Add({Src}, lzcOverwrite, 1); });
+        if (K.Fails) {
+            EXPECT_EQ(Message, "The file " + Src + " changed or could not be read while it was being compressed");
+            EXPECT_TRUE(C->GetAbort());
+        } else {
+            EXPECT_EQ(Message, "");
+            Bytes A = ReadBytes(Path("files.1"));
+            ASSERT_GT(A.size(), 5u + 176u);
+            EXPECT_EQ(Inflate(Bytes(A.begin() + 5 + 176, A.end())), Now);
+        }
+    }
+    C->OnBeforeAdding = nullptr;
+}
+
 // Adding closes every source it opened, however the call ends: another
 // program may delete it at once.
 TEST_F(CompressTest, SourcesAreClosedHoweverAddingEnds) {
