@@ -326,6 +326,12 @@ void TCustomNetInstallLocation::DownloadFile(const String& RemoteName, const Str
     if (OnAfterDownload) OnAfterDownload(this, DownloadAborted);
 }
 
+void TCustomNetInstallLocation::DropFileHandle() {
+    void* H = FFileHandle;
+    FFileHandle = nullptr;
+    if (H) FApi->InternetCloseHandle(H);
+}
+
 void TCustomNetInstallLocation::CloseFileHandle() {
     void* H = FFileHandle;
     FFileHandle = nullptr;
@@ -375,14 +381,10 @@ bool TCustomNetInstallLocation::SendHttpRequest(void* Connection, const String& 
             // request is closed.
             SetLastError(Code);
             ENIL_HTTPSendRequest E(SSendRequest, {FRemoteName});
-            void* H = FFileHandle;
-            FFileHandle = nullptr;
-            FApi->InternetCloseHandle(H);
+            DropFileHandle();
             throw E;
         }
-        void* H = FFileHandle;
-        FFileHandle = nullptr;
-        FApi->InternetCloseHandle(H);
+        DropFileHandle();
         ProcessPendingMessages();
         if (DownloadAborted) return false;
         Wait = static_cast<DWORD>(std::min<int64_t>(int64_t(Wait) * 2, std::max<int64_t>(1, NetWaitTimeout - Spent)));
@@ -440,9 +442,7 @@ void TCustomNetInstallLocation::OpenHttpFile() {
                 if (Redirects == MaxHttpRedirects)
                     RaiseNet<ENIL_HTTPSendRequest>(ErrorRedirectFailed, SSendRequest, FRemoteName);
             } catch (...) {
-                void* H = FFileHandle;
-                FFileHandle = nullptr;
-                FApi->InternetCloseHandle(H);
+                DropFileHandle();
                 throw;
             }
             CloseFileHandle();

@@ -134,6 +134,8 @@ protected:
     bool ReadBlock(void* Buffer, uint32_t& BytesRead);
     // Closes the open file or request handle; ENIL_FTPCloseFile when that fails.
     void CloseFileHandle();
+    // The same on a road that fails already: how the close ends is not asked.
+    void DropFileHandle();
 
     TLoginInformation* FLoginInformation = nullptr;
     bool FWinInetLoaded = false;

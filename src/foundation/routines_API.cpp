@@ -87,9 +87,9 @@ String CreateTempFileWithExtension(const String& Extension) {
         }
         Reserved.push_back(Name);
         const String Wanted = ChangeFileExt(Name, Extension);
-        HANDLE H = CreateFileA(Wanted.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (H == INVALID_HANDLE_VALUE) continue;
-        CloseHandle(H);
+        const THandle H = FileCreateNew(Wanted);
+        if (H == InvalidFileHandle) continue;
+        FileClose(H);
         Made = Wanted;
     }
     for (const String& R : Reserved) DeleteFileA(R.c_str());

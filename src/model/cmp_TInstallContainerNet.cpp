@@ -143,13 +143,14 @@ void TFileRelated::DownloadArchive() {
     if (HasCheckedArchive()) return;
     FCheckedArchivePath.clear();
     const String Remote = GetName() + ".1";
+    // The digests come with the program, before any copy is used or fetched.
+    if (!NetArchiveDigestsRead) ReadNetArchiveDigests(ProgramFolder());
     // A copy recorded by an earlier start is used only when its digest holds:
     // the file in the temporary folder may have been changed or replaced
     // since. One that fails goes, with its record, and the archive is
     // fetched again.
     String Path;
     if (ReadLocalFile(Path)) {
-        if (!NetArchiveDigestsRead) ReadNetArchiveDigests(ProgramFolder());
         if (NetArchiveMatchesDigest(Remote, Path)) {
             FLocalArchivePath = Path;
             FCheckedArchivePath = Path;
@@ -168,8 +169,6 @@ void TFileRelated::DownloadArchive() {
     if (!Location) throw Exception(SNoNetLocation, {GetName()});
     if (!Location->HasLoginInformation())
         throw IEFileRelated(GetNetLocation() ? SOwnLocationEmpty : SInstallLocationEmpty, {GetName()});
-    // The digests come with the program, before anything is fetched.
-    if (!NetArchiveDigestsRead) ReadNetArchiveDigests(ProgramFolder());
 
     // The copy's name is reserved by the copy itself: no empty file stays
     // beside it.
